@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The serial port facility. Every failure is a std::runtime_error whose what() is
+// the text shown to the operator ("Device not opened.", "Cannot open device %s", ...).
+class SerialPort {
+public:
+    using Bytes = std::vector<std::uint8_t>;
+
+    virtual ~SerialPort() = default;
+
+    // The name to open next; ignored while the port is open.
+    virtual void setDeviceName(const std::string& name) = 0;
+    virtual void OpenPort() = 0;
+    virtual void ClosePort() = 0;
+    virtual bool IsPortOpen() const = 0;
+    // True when every byte was handed to the driver.
+    virtual bool SendBytes(const Bytes& bytes) = 0;
+    // Exactly the bytes queued at the moment of the call; empty at once when none are.
+    virtual Bytes ReadQueued() = 0;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <functional>
+
+// The data log as text: what the rest of the program may do with it. Line breaks
+// are CR LF in the text handed in and out, whatever the view stores.
+class LogText {
+public:
+    virtual ~LogText() = default;
+
+    // Adds `line` as the new last line; an unterminated last line keeps its own line.
+    virtual void appendLine(const QString& line) = 0;
+    virtual QString wholeText() const = 0;
+    virtual void replaceText(const QString& text) = 0;
+    // Visits each line in order, without its line break; a text ending in a line
+    // break has no empty last line. Stops early when `visit` returns false.
+    virtual void forEachLine(const std::function<bool(QStringView line)>& visit) const = 0;
+    virtual bool isModified() const = 0;
+    virtual void setModified(bool modified) = 0;
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace datalog {
+
+// Reads a number typed by a person: spaces, an optional sign, digits with an
+// optional `decimalSeparator` and fraction (a digit or the separator at least), an
+// optional exponent ("E" or "e", optional sign, digits, possibly none), spaces,
+// nothing else. Converted at extended precision. Throws std::runtime_error
+// "'<text>' is not a valid floating point value" for anything else.
+long double TextToFloat(std::string_view text, char decimalSeparator);
+
+// Rounds to the nearest 32-bit float; throws "Floating point overflow" beyond its range.
+float ToSingle(long double value);
+
+// Fixed point with exactly one decimal: the value's 18-significant-digit decimal
+// expansion rounded half away from zero (so 0.25 gives 0.3, where printf gives 0.2).
+std::string FormatOneDecimal(double value, char decimalSeparator);
+
+} // namespace datalog
