@@ -67,7 +67,9 @@ TEST(DecodeReply, Outcomes)
     std::vector<Byte> twoReplies = reply4000;
     twoReplies.insert(twoReplies.end(), reply4000.begin(), reply4000.end());
     std::vector<Byte> withNoise = reply4000;
-    withNoise.push_back(0x00);
+    withNoise.push_back(0xAA);
+    std::vector<Byte> noiseFirst = {0x55};
+    noiseFirst.insert(noiseFirst.end(), reply4000.begin(), reply4000.end());
 
     struct Case {
         const char* name;
@@ -88,6 +90,7 @@ TEST(DecodeReply, Outcomes)
          ReplyOutcome::BadCheck, 0, 0, false},
         {"two replies together", twoReplies, 1, ReplyOutcome::BadCheck, 0, 0, false},
         {"reply plus noise", withNoise, 1, ReplyOutcome::BadCheck, 0, 0, false},
+        {"noise before reply", noiseFirst, 1, ReplyOutcome::BadCheck, 0, 0, false},
         {"7 of 9 bytes", {0x01, 0x03, 0x04, 0x0F, 0xA0, 0x00, 0x00}, 1, ReplyOutcome::BadCheck, 0,
          0, false},
         // value2 is read from offsets 5 and 6, which here hold the check bytes.
