@@ -1,0 +1,15 @@
+#include "ProgramState.h"
+#include "QtDialogs.h"
+#include "Unit1.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    ProgramState state;
+    QtDialogs dialogs;
+    TForm1 Form1(state, dialogs);
+    Form1.show();
+    return QApplication::exec();
+}

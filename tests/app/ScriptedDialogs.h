@@ -1,0 +1,70 @@
+#pragma once
+
+#include "DialogSeam.h"
+
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// Answers the window's dialogs from a script instead of a person. An unscripted file
+// dialog is cancelled; an unscripted question is answered Cancel.
+class ScriptedDialogs final : public DialogSeam {
+public:
+    struct Message {
+        QString caption;
+        QString text;
+        MessageIcon icon;
+    };
+
+    std::deque<std::optional<QString>> saveAnswers;
+    std::deque<std::optional<QString>> openAnswers;
+    std::deque<Answer> questionAnswers;
+    std::vector<QString> initialNames; // what each file dialog offered
+    std::vector<Message> messages;
+    std::vector<QString> questions;
+    bool printAnswer = false;
+    // Runs while a message is "on screen", as the event loop would run timer ticks.
+    std::function<void()> whileMessageShown;
+
+    std::optional<QString> chooseSaveFile(QWidget*, const QString& initialName) override
+    {
+        return next(saveAnswers, initialName);
+    }
+    std::optional<QString> chooseOpenFile(QWidget*, const QString& initialName) override
+    {
+        return next(openAnswers, initialName);
+    }
+    void showMessage(QWidget*, const QString& caption, const QString& text,
+                     MessageIcon icon) override
+    {
+        messages.push_back({caption, text, icon});
+        if (whileMessageShown) {
+            auto during = std::move(whileMessageShown);
+            during();
+        }
+    }
+    Answer askYesNoCancel(QWidget*, const QString&, const QString& text) override
+    {
+        questions.push_back(text);
+        if (questionAnswers.empty())
+            return Answer::Cancel;
+        const Answer answer = questionAnswers.front();
+        questionAnswers.pop_front();
+        return answer;
+    }
+    bool runPrintDialog(QWidget*, QPrinter&) override { return printAnswer; }
+
+private:
+    std::optional<QString> next(std::deque<std::optional<QString>>& answers, const QString& initial)
+    {
+        initialNames.push_back(initial);
+        if (answers.empty())
+            return std::nullopt;
+        auto answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
