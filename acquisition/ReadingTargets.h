@@ -20,5 +20,16 @@ public:
 class LogTarget {
 public:
     virtual ~LogTarget() = default;
+    // Appends one log line for `value`, stamped with the current time of day.
     virtual void appendLogLine(float value) = 0;
+};
+
+// Everything a reading may touch, as the window offers it: the primary readout
+// (iSevenSegmentAnalog1), the secondary one (iSevenSegmentAnalog2, used by the
+// temperature sensor), the live chart and the data log.
+struct ReadingTargets {
+    ReadoutTarget& readout1;
+    ReadoutTarget& readout2;
+    ChartTarget& chart;
+    LogTarget& log;
 };

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "ProgramState.h"
+#include "ReadingTargets.h"
+#include "SerialPort.h"
+#include "SimulatedReading.h"
+
+#include <chrono>
+#include <functional>
+
+// One tick of the acquisition timer (Timer1Timer): either a simulated reading, or
+// one step of the exchange with the sensor. A tick reads the reply to the request
+// that the previous tick sent, and sends the next request at its end.
+class AcquisitionCycle {
+public:
+    // Blocks the calling thread; tests may record the calls instead of waiting.
+    using Pause = std::function<void(std::chrono::milliseconds)>;
+    static constexpr std::chrono::milliseconds RetryPause{25};
+
+    AcquisitionCycle(ProgramState& state, SerialPort& port, ReadingTargets targets,
+                     SimulatedReading& simulation, Pause pause = SleepThread);
+
+    // Errors of the port or of a target end the tick where they arise and propagate;
+    // the next tick starts afresh.
+    void tick();
+
+    static void SleepThread(std::chrono::milliseconds duration);
+
+private:
+    void recordReading(float value1, float value2, bool full);
+    void sendRequest();
+
+    ProgramState& state_;
+    SerialPort& port_;
+    ReadingTargets targets_;
+    SimulatedReading& simulation_;
+    Pause pause_;
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QObject>
+
+#include <cstdint>
+#include <functional>
+
+// The acquisition timer (the window's Timer1). Unlike QTimer it keeps the count
+// running when the interval or the enabled state is set to the value it already
+// has, gives no ticks at all for an interval of 0, and reports a failure to get a
+// timer instead of silently never ticking.
+class AcquisitionTimer : public QObject {
+    Q_OBJECT
+
+public:
+    // Starts a precise Qt timer of `intervalMs` for `owner`; returns its id, 0 when
+    // no timer can be had. Tests replace it to watch or refuse the starts.
+    using TimerSource = std::function<int(QObject& owner, int intervalMs)>;
+
+    explicit AcquisitionTimer(QObject* parent = nullptr);
+    AcquisitionTimer(TimerSource source, QObject* parent = nullptr);
+    ~AcquisitionTimer() override;
+
+    std::uint32_t interval() const { return interval_; }
+    // A different interval restarts the count while enabled.
+    void setInterval(std::uint32_t intervalMs);
+
+    bool isEnabled() const { return enabled_; }
+    // Enabling starts the count: the first tick comes one interval later.
+    void setEnabled(bool enabled);
+
+    // Whether ticks are coming: enabled, a non-zero interval and a timer obtained.
+    bool isTicking() const { return timerId_ != 0; }
+
+    static int StartPreciseTimer(QObject& owner, int intervalMs);
+
+signals:
+    void tick();
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    void restart();
+    void stop();
+
+    TimerSource source_;
+    std::uint32_t interval_ = 1000;
+    bool enabled_ = false;
+    int timerId_ = 0;
+};

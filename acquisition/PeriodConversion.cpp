@@ -1,0 +1,32 @@
+#include "PeriodConversion.h"
+
+#include "NumberText.h"
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+// Written out rather than left to the floating-point environment's rounding mode.
+long double RoundHalfToEven(long double value) {
+    const long double whole = std::floor(value);
+    const long double fraction = value - whole;
+    if (fraction > 0.5L || (fraction == 0.5L && std::fmod(whole, 2.0L) != 0.0L))
+        return whole + 1.0L;
+    return whole;
+}
+
+} // namespace
+
+std::uint32_t PeriodToInterval(std::string_view periodText, char decimalSeparator) {
+    const long double seconds = datalog::TextToFloat(periodText, decimalSeparator);
+    const long double milliseconds = RoundHalfToEven(seconds * 1000.0L);
+    // Negated so that a product that overflowed to infinity is rejected too.
+    if (!(milliseconds >= 1.0L &&
+          milliseconds <= static_cast<long double>(std::numeric_limits<std::uint32_t>::max())))
+        throw std::runtime_error("'" + std::string(periodText) +
+                                 "' is not a valid floating point value");
+    return static_cast<std::uint32_t>(milliseconds);
+}

@@ -1,0 +1,183 @@
+#include "AcquisitionTimer.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+void EnsureApplication() {
+    static int argc = 1;
+    static char name[] = "acquisition_tests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication application(argc, argv);
+}
+
+// Real Qt timers; every start is recorded so restarts can be seen without timing.
+struct StartRecorder {
+    std::vector<int> starts;
+    AcquisitionTimer::TimerSource source() {
+        return [this](QObject& owner, int intervalMs) {
+            starts.push_back(intervalMs);
+            return AcquisitionTimer::StartPreciseTimer(owner, intervalMs);
+        };
+    }
+};
+
+// Steps: "on", "off", or an interval in ms.
+void RunSteps(AcquisitionTimer& timer, const std::vector<std::string>& steps) {
+    for (const std::string& step : steps) {
+        if (step == "on")
+            timer.setEnabled(true);
+        else if (step == "off")
+            timer.setEnabled(false);
+        else
+            timer.setInterval(static_cast<std::uint32_t>(std::stoul(step)));
+    }
+}
+
+template <typename T> std::string Show(const std::vector<T>& items) {
+    std::ostringstream out;
+    out << '[';
+    for (const T& item : items)
+        out << ' ' << item;
+    out << " ]";
+    return out.str();
+}
+
+// Processes events until `count` ticks came; the deadline only guards a broken timer.
+bool WaitForTicks(const int& ticks, int count) {
+    QDeadlineTimer deadline(10000);
+    while (ticks < count && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return ticks >= count;
+}
+
+class AcquisitionTimerTest : public ::testing::Test {
+protected:
+    void SetUp() override { EnsureApplication(); }
+};
+
+} // namespace
+
+TEST_F(AcquisitionTimerTest, StartsDisabledAtOneSecond) {
+    StartRecorder recorder;
+    AcquisitionTimer timer(recorder.source());
+    EXPECT_FALSE(timer.isEnabled());
+    EXPECT_EQ(timer.interval(), 1000u);
+    EXPECT_FALSE(timer.isTicking());
+    EXPECT_TRUE(recorder.starts.empty());
+}
+
+TEST_F(AcquisitionTimerTest, RestartsOnlyOnRealChanges) {
+    struct Case {
+        std::vector<std::string> steps;
+        std::vector<int> starts; // the count restarts at each of these, with this interval
+        bool ticking;
+    };
+    const std::vector<Case> cases = {
+        {{"on"}, {1000}, true},
+        {{"on", "on"}, {1000}, true},
+        {{"on", "1000"}, {1000}, true},
+        {{"on", "500"}, {1000, 500}, true},
+        {{"on", "500", "500"}, {1000, 500}, true},
+        {{"500", "on"}, {500}, true},
+        {{"500", "off", "on"}, {500}, true},
+        {{"on", "off", "on"}, {1000, 1000}, true},
+        {{"on", "off", "300"}, {1000}, false},
+        {{"off"}, {}, false},
+        {{"0", "on"}, {}, false},
+        {{"on", "0"}, {1000}, false},
+        {{"on", "0", "0", "20"}, {1000, 20}, true},
+        {{"4294967295", "on"}, {INT_MAX}, true},
+    };
+    for (const Case& c : cases) {
+        StartRecorder recorder;
+        AcquisitionTimer timer(recorder.source());
+        RunSteps(timer, c.steps);
+        EXPECT_EQ(recorder.starts, c.starts) << "steps " << Show(c.steps) << " expected starts "
+                                             << Show(c.starts) << " got " << Show(recorder.starts);
+        EXPECT_EQ(timer.isTicking(), c.ticking) << "steps " << Show(c.steps);
+    }
+}
+
+TEST_F(AcquisitionTimerTest, TicksOnTheEventLoopUntilDisabled) {
+    AcquisitionTimer timer;
+    int ticks = 0;
+    QObject::connect(&timer, &AcquisitionTimer::tick, [&] { ++ticks; });
+    timer.setInterval(5);
+    timer.setEnabled(true);
+    ASSERT_TRUE(WaitForTicks(ticks, 3));
+
+    timer.setEnabled(false);
+    const int ticksWhenDisabled = ticks;
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(ticks, ticksWhenDisabled);
+}
+
+TEST_F(AcquisitionTimerTest, IntervalZeroNeverTicks) {
+    AcquisitionTimer timer;
+    int ticks = 0;
+    QObject::connect(&timer, &AcquisitionTimer::tick, [&] { ++ticks; });
+    timer.setInterval(0);
+    timer.setEnabled(true);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(ticks, 0);
+    EXPECT_TRUE(timer.isEnabled());
+    EXPECT_FALSE(timer.isTicking());
+}
+
+// A modal dialog runs a nested event loop; acquisition goes on under it.
+TEST_F(AcquisitionTimerTest, TicksWhileANestedLoopRuns) {
+    AcquisitionTimer timer;
+    QEventLoop modal;
+    int ticks = 0;
+    QObject::connect(&timer, &AcquisitionTimer::tick, [&] {
+        if (++ticks == 3) modal.quit();
+    });
+    timer.setInterval(5);
+    timer.setEnabled(true);
+    QTimer::singleShot(10000, &modal, &QEventLoop::quit); // guards a broken timer only
+    modal.exec();
+    EXPECT_GE(ticks, 3);
+}
+
+TEST_F(AcquisitionTimerTest, NoTimerAvailable) {
+    int attempts = 0;
+    AcquisitionTimer timer([&](QObject&, int) {
+        ++attempts;
+        return 0;
+    });
+    const auto expectNoTimer = [](auto&& action, const char* what) {
+        try {
+            action();
+            ADD_FAILURE() << what << ": no error";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "Not enough timers available") << what;
+        }
+    };
+
+    timer.setInterval(200); // disabled: no timer is needed yet
+    EXPECT_EQ(attempts, 0);
+    expectNoTimer([&] { timer.setEnabled(true); }, "enable");
+    EXPECT_TRUE(timer.isEnabled());
+    EXPECT_EQ(timer.interval(), 200u);
+    EXPECT_FALSE(timer.isTicking());
+
+    expectNoTimer([&] { timer.setInterval(300); }, "new interval while enabled");
+    EXPECT_EQ(timer.interval(), 300u);
+    EXPECT_NO_THROW(timer.setInterval(0)); // no ticks wanted, no timer needed
+    EXPECT_NO_THROW(timer.setEnabled(false));
+    EXPECT_EQ(attempts, 2);
+}
