@@ -1,0 +1,69 @@
+#pragma once
+
+#include "PseudoTerminal.h"
+#include "WakePipe.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+
+struct _modbus;
+struct _modbus_mapping_t;
+
+namespace peers {
+
+// A real Modbus RTU slave (libmodbus) on the far end of a pseudo-terminal: slave id 1, holding
+// registers 0x0200 and 0x0201, which the test sets. Any other request gets libmodbus's own answer
+// (an exception reply, or silence for another slave id).
+//
+//     peers::ModbusSlavePeer sensor;
+//     sensor.setRegisters(0x0217, 0x0000);
+//     port.setDeviceName(sensor.devicePath());
+//     port.OpenPort();
+//     port.SendBytes(request);               // 01 03 02 00 00 02 C5 B3
+//     ...                                    // the port then reads 01 03 04 02 17 00 00 4B 8F
+//     EXPECT_EQ(sensor.requestCount(), 1u);
+//
+// The slave runs on a background thread from the constructor to the destructor; it answers as soon
+// as the constructor returns, no start-up wait is needed.
+class ModbusSlavePeer {
+public:
+    static constexpr int SlaveId = 1;
+    static constexpr int FirstRegister = 0x0200;
+    static constexpr std::chrono::milliseconds DefaultWait{5000};
+
+    ModbusSlavePeer(); // throws std::system_error or std::runtime_error
+    ~ModbusSlavePeer();
+    ModbusSlavePeer(const ModbusSlavePeer&) = delete;
+    ModbusSlavePeer& operator=(const ModbusSlavePeer&) = delete;
+
+    // The device the port under test opens, e.g. /dev/pts/3.
+    const std::string& devicePath() const { return terminal_.slavePath(); }
+
+    // The values of registers 0x0200 and 0x0201 in every later reply. Safe from any thread.
+    void setRegisters(std::uint16_t first, std::uint16_t second);
+
+    // Well-formed requests addressed to this slave, answered or not.
+    std::size_t requestCount() const;
+    // True once at least `count` requests have come in; false when the wait ran out.
+    bool waitForRequests(std::size_t count, std::chrono::milliseconds limit = DefaultWait) const;
+
+private:
+    void run(const std::stop_token& stop);
+    void serveOneRequest();
+
+    PseudoTerminal terminal_;
+    WakePipe wake_;
+    _modbus* context_ = nullptr;
+    _modbus_mapping_t* registers_ = nullptr;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable requestsChanged_;
+    std::size_t requests_ = 0;
+    std::jthread thread_;
+};
+
+} // namespace peers
