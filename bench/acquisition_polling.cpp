@@ -1,0 +1,99 @@
+// Polls a Modbus slave on a pseudo-terminal with the real port button, timer and
+// acquisition cycle, as the window does, and reports the readings per second.
+// Usage: acquisition_polling [seconds=60] [period=0.02]
+//
+// A pseudo-terminal has no baud-rate delay, so this measures the program's own
+// overhead; a 9600 bit/s line allows about 50 exchanges per second.
+
+#include "AcquisitionCycle.h"
+#include "AcquisitionTimer.h"
+#include "ModbusSlavePeer.h"
+#include "PortButton.h"
+#include "PosixSerialPort.h"
+#include "SimulatedReading.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <string>
+
+namespace {
+
+struct CountingWindow : PortButtonView {
+    struct Readout : ReadoutTarget {
+        void setValue(double) override {}
+        void setVisible(bool) override {}
+    } readout1, readout2;
+    struct Chart : ChartTarget {
+        std::uint64_t points = 0;
+        void addPoint(int, double, double) override { ++points; }
+    } chart;
+    struct Log : LogTarget {
+        std::uint64_t lines = 0;
+        void appendLogLine(float) override { ++lines; }
+    } log;
+    std::string caption;
+    ReadingTargets targets() { return {readout1, readout2, chart, log}; }
+    void setPortButtonCaption(const std::string& text) override { caption = text; }
+    void showModalMessage(const std::string& text) override {
+        std::fprintf(stderr, "%s\n", text.c_str());
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    const int seconds = argc > 1 ? std::stoi(argv[1]) : 60;
+    const std::string period = argc > 2 ? argv[2] : "0.02";
+
+    peers::ModbusSlavePeer sensor;
+    sensor.setRegisters(535, 0);
+
+    ProgramState state;
+    state.SensorKind = 1;
+    CountingWindow window;
+    PosixSerialPort port;
+    AcquisitionTimer timer;
+    SimulatedReading simulation(state, window.targets());
+    std::uint64_t ticks = 0, pauses = 0, errors = 0;
+    AcquisitionCycle cycle(state, port, window.targets(), simulation,
+                           [&](std::chrono::milliseconds duration) {
+                               ++pauses;
+                               AcquisitionCycle::SleepThread(duration);
+                           });
+    QObject::connect(&timer, &AcquisitionTimer::tick, [&] {
+        ++ticks;
+        try {
+            cycle.tick();
+        } catch (const std::exception& error) {
+            ++errors;
+            std::fprintf(stderr, "tick failed: %s\n", error.what());
+        }
+    });
+
+    PortButton button(state, port, timer, window);
+    QElapsedTimer clock;
+    clock.start();
+    button.click(sensor.devicePath(), period, '.');
+    if (!port.IsPortOpen()) return 1;
+    QTimer::singleShot(seconds * 1000, &application, &QCoreApplication::quit);
+    application.exec();
+    const double elapsed = static_cast<double>(clock.elapsed()) / 1000.0;
+
+    const bool allRecorded =
+        window.chart.points == state.SampleCounter && window.log.lines == state.SampleCounter;
+    std::printf("period %s s, %.1f s: %llu ticks, %llu readings (%.2f per second), %llu requests "
+                "answered, %llu pauses, %llu errors; every reading plotted and logged: %s\n",
+                period.c_str(), elapsed, static_cast<unsigned long long>(ticks),
+                static_cast<unsigned long long>(state.SampleCounter),
+                static_cast<double>(state.SampleCounter) / elapsed,
+                static_cast<unsigned long long>(sensor.requestCount()),
+                static_cast<unsigned long long>(pauses), static_cast<unsigned long long>(errors),
+                allRecorded ? "yes" : "no");
+    return allRecorded && errors == 0 ? 0 : 1;
+}
