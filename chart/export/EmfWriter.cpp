@@ -3,7 +3,6 @@
 #include <QPainter>
 #include <QtEndian>
 
-#include <cstdint>
 #include <limits>
 
 namespace chartexport {

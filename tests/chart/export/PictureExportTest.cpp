@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -192,6 +193,8 @@ TEST(PictureFormatForFile, EndingDecidesCaseInsensitively) {
 }
 
 TEST_F(PictureExportTest, EachFormatReadsBackAsPainted) {
+    ASSERT_TRUE(QImageWriter::supportedImageFormats().contains("jpeg"))
+        << "Qt's JPEG image plugin (imageformats/libqjpeg.so) is missing";
     struct Case {
         QString name;
         std::function<QImage(const QString&)> read;
