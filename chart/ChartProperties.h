@@ -1,0 +1,48 @@
+#pragma once
+
+#include "ChartStyle.h"
+
+#include <string>
+#include <vector>
+
+class ChartModel;
+
+// What the properties dialog lets the user change, as a plain value: the dialog edits a
+// copy and hands it back, and the chart applies it in one go.
+struct AxisProperties {
+    std::string name; // shown, not editable: bindings depend on it
+    std::string title;
+    bool titleVisible = false;
+    double min = 0;
+    double max = 100;
+    Color labelColor;
+
+    friend bool operator==(const AxisProperties&, const AxisProperties&) = default;
+};
+
+struct ChannelProperties {
+    std::string name;
+    std::string title;
+    Color color;
+    int lineWidth = 1;
+    bool visible = true;
+    bool inLegend = true;
+
+    friend bool operator==(const ChannelProperties&, const ChannelProperties&) = default;
+};
+
+struct ChartProperties {
+    std::string title;
+    std::vector<AxisProperties> xAxes;
+    std::vector<AxisProperties> yAxes;
+    std::vector<ChannelProperties> channels;
+
+    friend bool operator==(const ChartProperties&, const ChartProperties&) = default;
+};
+
+ChartProperties PropertiesOf(const ChartModel& chart);
+
+// Objects are matched by index. An axis whose range was changed is paused, as after a
+// scroll or zoom by hand, so the next point does not take the new range away; an empty or
+// reversed range is ignored. Line widths below 1 count as 1.
+void ApplyProperties(ChartModel& chart, const ChartProperties& properties);

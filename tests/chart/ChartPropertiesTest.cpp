@@ -1,0 +1,77 @@
+#include "ChartProperties.h"
+#include "ChartModel.h"
+#include "LiveChartSetUp.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+ChartModel LiveChart() {
+    ChartModel chart;
+    SetUpLiveChart(chart, 1);
+    return chart;
+}
+
+} // namespace
+
+TEST(ChartProperties, RoundTripChangesNothing) {
+    ChartModel chart = LiveChart();
+    const ChartProperties before = PropertiesOf(chart);
+    EXPECT_EQ(before.title, "实时距离曲线");
+    ASSERT_EQ(before.channels.size(), 2u);
+    EXPECT_EQ(before.channels[1].color, colors::Yellow);
+    EXPECT_DOUBLE_EQ(before.yAxes.at(0).max, 4000);
+
+    ApplyProperties(chart, before);
+    EXPECT_EQ(PropertiesOf(chart), before);
+    EXPECT_TRUE(chart.xAxis(0).tracking);
+    EXPECT_TRUE(chart.yAxis(0).tracking);
+}
+
+TEST(ChartProperties, EditsApplyAndANewRangePausesItsAxis) {
+    ChartModel chart = LiveChart();
+    ChartProperties wanted = PropertiesOf(chart);
+    wanted.title = "标题";
+    wanted.xAxes[0].title = "横轴";
+    wanted.xAxes[0].titleVisible = false;
+    wanted.xAxes[0].labelColor = colors::White;
+    wanted.yAxes[0].min = 100;
+    wanted.yAxes[0].max = 200;
+    wanted.channels[0].title = "通道A";
+    wanted.channels[0].color = colors::Blue;
+    wanted.channels[0].lineWidth = 0;
+    wanted.channels[1].visible = false;
+    wanted.channels[1].inLegend = false;
+    ApplyProperties(chart, wanted);
+
+    EXPECT_EQ(chart.title(), "标题");
+    EXPECT_EQ(chart.xAxis(0).title, "横轴");
+    EXPECT_FALSE(chart.xAxis(0).titleVisible);
+    EXPECT_EQ(chart.xAxis(0).labelFont.color, colors::White);
+    EXPECT_TRUE(chart.xAxis(0).tracking);
+    EXPECT_DOUBLE_EQ(chart.yAxis(0).min, 100);
+    EXPECT_DOUBLE_EQ(chart.yAxis(0).max(), 200);
+    EXPECT_FALSE(chart.yAxis(0).tracking);
+    EXPECT_EQ(chart.channel(0).title, "通道A");
+    EXPECT_EQ(chart.channel(0).color, colors::Blue);
+    EXPECT_EQ(chart.channel(0).lineWidth, 1);
+    EXPECT_FALSE(chart.channel(1).visible);
+    EXPECT_FALSE(chart.channel(1).inLegend);
+
+    chart.resumeAll(); // the range edit is undone like any zoom made while paused
+    EXPECT_DOUBLE_EQ(chart.yAxis(0).max(), 4000);
+}
+
+TEST(ChartProperties, AnEmptyOrReversedRangeIsIgnored) {
+    ChartModel chart = LiveChart();
+    ChartProperties wanted = PropertiesOf(chart);
+    wanted.xAxes[0].min = 50;
+    wanted.xAxes[0].max = 50;
+    wanted.yAxes[0].min = 10;
+    wanted.yAxes[0].max = -10;
+    ApplyProperties(chart, wanted);
+    EXPECT_DOUBLE_EQ(chart.xAxis(0).min, 0);
+    EXPECT_DOUBLE_EQ(chart.xAxis(0).max(), 100);
+    EXPECT_DOUBLE_EQ(chart.yAxis(0).max(), 4000);
+    EXPECT_TRUE(chart.xAxis(0).tracking);
+}
