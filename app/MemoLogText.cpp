@@ -1,1 +1,86 @@
 #include "MemoLogText.h"
+
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace {
+
+// Inside a block the box keeps a line break typed with Shift+Enter as U+2028; the
+// operator sees a new line, so the log has one there too.
+constexpr QChar kLineSeparator = QChar::LineSeparator;
+
+} // namespace
+
+MemoLogText::MemoLogText(QPlainTextEdit& memo) : memo_(memo) {}
+
+void MemoLogText::appendLine(const QString& line) {
+    QTextDocument& document = *memo_.document();
+    QTextCursor cursor(&document);
+    cursor.movePosition(QTextCursor::End);
+    // An empty last block is an empty text or one that ends with a line break.
+    const QTextBlock last = document.lastBlock();
+    const bool endsWithLineBreak = last.length() == 1 || last.text().endsWith(kLineSeparator);
+    cursor.beginEditBlock();
+    if (endsWithLineBreak) {
+        cursor.insertText(line);
+        cursor.insertBlock();
+    } else {
+        cursor.insertBlock();
+        cursor.insertText(line);
+    }
+    cursor.endEditBlock();
+    memo_.setTextCursor(cursor);
+}
+
+QString MemoLogText::wholeText() const {
+    // The raw text keeps what toPlainText() would alter (no-break spaces); blocks are
+    // separated by U+2029 there, with none after the last.
+    const QString raw = memo_.document()->toRawText();
+    QString text;
+    text.reserve(raw.size() + memo_.document()->blockCount());
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const QChar c = raw.at(i);
+        if (c != QChar::ParagraphSeparator && c != kLineSeparator) continue;
+        text.append(raw.constData() + runStart, i - runStart);
+        text.append(u"\r\n");
+        runStart = i + 1;
+    }
+    text.append(raw.constData() + runStart, raw.size() - runStart);
+    return text;
+}
+
+bool MemoLogText::isEmpty() const {
+    return memo_.document()->isEmpty();
+}
+
+void MemoLogText::replaceText(const QString& text) {
+    memo_.setPlainText(text);
+    memo_.document()->setModified(false);
+}
+
+void MemoLogText::forEachLine(const std::function<bool(QStringView line)>& visit) const {
+    const QTextDocument& document = *memo_.document();
+    const QTextBlock last = document.lastBlock();
+    for (QTextBlock block = document.firstBlock(); block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        QStringView rest = text;
+        for (qsizetype breakAt; (breakAt = rest.indexOf(kLineSeparator)) >= 0;) {
+            if (!visit(rest.first(breakAt))) return;
+            rest = rest.sliced(breakAt + 1);
+        }
+        // What follows the text's last line break is no line.
+        if (block == last && rest.isEmpty()) return;
+        if (!visit(rest)) return;
+    }
+}
+
+bool MemoLogText::isModified() const {
+    return memo_.document()->isModified();
+}
+
+void MemoLogText::setModified(bool modified) {
+    memo_.document()->setModified(modified);
+}

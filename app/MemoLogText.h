@@ -1,1 +1,23 @@
 #pragma once
+
+#include "LogText.h"
+
+class QPlainTextEdit;
+
+// The data log kept in the window's text box. Appends touch only the end of the
+// document, so their cost does not grow with the log.
+class MemoLogText final : public LogText {
+public:
+    explicit MemoLogText(QPlainTextEdit& memo);
+
+    void appendLine(const QString& line) override;
+    QString wholeText() const override;
+    bool isEmpty() const override;
+    void replaceText(const QString& text) override;
+    void forEachLine(const std::function<bool(QStringView line)>& visit) const override;
+    bool isModified() const override;
+    void setModified(bool modified) override;
+
+private:
+    QPlainTextEdit& memo_;
+};

@@ -8,8 +8,9 @@ namespace datalog {
 // Reads a number typed by a person: spaces, an optional sign, digits with an
 // optional `decimalSeparator` and fraction (a digit or the separator at least), an
 // optional exponent ("E" or "e", optional sign, digits, possibly none), spaces,
-// nothing else. Converted at extended precision. Throws std::runtime_error
-// "'<text>' is not a valid floating point value" for anything else.
+// nothing else. Converted at extended precision: too small a number gives 0. Throws
+// std::runtime_error "'<text>' is not a valid floating point value" for anything
+// else, and for a number beyond even the extended range.
 long double TextToFloat(std::string_view text, char decimalSeparator);
 
 // Rounds to the nearest 32-bit float; throws "Floating point overflow" beyond its range.

@@ -1,0 +1,18 @@
+#include "LogLine.h"
+
+#include "NumberText.h"
+
+namespace datalog {
+
+QString LogLine(float value, char decimalSeparator, QTime time) {
+    QString line = QString::asprintf("%.2d:%.2d:%.2d,", time.hour(), time.minute(), time.second());
+    const std::string number = FormatOneDecimal(static_cast<double>(value), decimalSeparator);
+    line += QLatin1String(number.data(), static_cast<qsizetype>(number.size()));
+    return line;
+}
+
+void AppendLogLine(LogText& log, float value, char decimalSeparator, QTime now) {
+    log.appendLine(LogLine(value, decimalSeparator, now));
+}
+
+} // namespace datalog

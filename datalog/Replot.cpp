@@ -1,0 +1,49 @@
+#include "Replot.h"
+
+#include "LogFile.h"
+#include "NumberText.h"
+
+#include <string>
+
+namespace datalog {
+namespace {
+
+// The number grammar works on bytes; the error message must show the text as typed,
+// so anything beyond ASCII goes through UTF-8.
+void toUtf8(QStringView text, std::string& out) {
+    out.clear();
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            out = text.toUtf8().toStdString();
+            return;
+        }
+        out += static_cast<char>(c.unicode());
+    }
+}
+
+} // namespace
+
+void ReplotLog(const LogText& log, char decimalSeparator, std::uint64_t& sampleCounter,
+               const std::function<void(double x, double y)>& addPoint) {
+    sampleCounter = 0;
+    std::string valueText;
+    log.forEachLine([&](QStringView line) {
+        const qsizetype comma = line.indexOf(u',');
+        if (comma < 0) return true;
+        toUtf8(line.sliced(comma + 1), valueText);
+        const float value = ToSingle(TextToFloat(valueText, decimalSeparator));
+        addPoint(static_cast<double>(sampleCounter), static_cast<double>(value));
+        ++sampleCounter;
+        return true;
+    });
+}
+
+void OpenLogFile(LogText& log, const QString& path, char decimalSeparator,
+                 std::uint64_t& sampleCounter,
+                 const std::function<void(double x, double y)>& addPoint) {
+    const QString text = ReadLogFile(path);
+    log.replaceText(text);
+    ReplotLog(log, decimalSeparator, sampleCounter, addPoint);
+}
+
+} // namespace datalog

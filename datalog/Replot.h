@@ -1,0 +1,29 @@
+#pragma once
+
+#include "LogText.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+namespace datalog {
+
+// Puts the log's values back on the chart: `sampleCounter` starts again at 0 and, for
+// each line holding a ",", the text after its first comma is read as a number (the
+// current `decimalSeparator`), rounded to a 32-bit float and passed to `addPoint` at
+// X = `sampleCounter`, which then advances. Lines without a comma are skipped.
+// A value that does not convert ends the replot by throwing
+// "'<value text>' is not a valid floating point value" or "Floating point overflow";
+// the points before it stay added and `sampleCounter` counts them.
+void ReplotLog(const LogText& log, char decimalSeparator, std::uint64_t& sampleCounter,
+               const std::function<void(double x, double y)>& addPoint);
+
+// Opens a saved log in place of the current one and replots it. The file is read
+// before anything changes, so a file that cannot be read leaves the log, the chart
+// and `sampleCounter` as they were. The opened text counts as saved.
+void OpenLogFile(LogText& log, const QString& path, char decimalSeparator,
+                 std::uint64_t& sampleCounter,
+                 const std::function<void(double x, double y)>& addPoint);
+
+} // namespace datalog

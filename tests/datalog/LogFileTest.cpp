@@ -1,0 +1,220 @@
+#include "LogFile.h"
+#include "QtPrinters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include <sys/fsuid.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+using datalog::ReadLogFile;
+using datalog::SaveLogFile;
+
+namespace {
+
+class LogFileTest : public ::testing::Test {
+protected:
+    QString pathOf(const QString& name) const { return dir.filePath(name); }
+
+    void writeBytes(const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+
+    static QByteArray bytesOf(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+    }
+
+    static QStringList entriesOf(const QString& folder) {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    }
+
+    QTemporaryDir dir;
+};
+
+template <typename Action> std::string errorOf(Action action) {
+    try {
+        action();
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return "<no error>";
+}
+
+TEST_F(LogFileTest, SavesTheTextExactlyAndReadsItBack) {
+    const QString text = QStringLiteral("09:05:07,535.0\r\n操作员的备注\r\n23:59:01,-534.0");
+    SaveLogFile(text, pathOf("log.csv"));
+    EXPECT_EQ(bytesOf(pathOf("log.csv")), text.toLocal8Bit());
+    EXPECT_EQ(ReadLogFile(pathOf("log.csv")), text);
+    EXPECT_EQ(entriesOf(dir.path()), QStringList{"log.csv"}) << "a temporary file was left behind";
+}
+
+TEST_F(LogFileTest, EmptyLogEmptiesTheChosenFile) {
+    writeBytes(pathOf("log.csv"), "old contents\r\n");
+    SaveLogFile(QString(), pathOf("log.csv"));
+    EXPECT_EQ(QFileInfo(pathOf("log.csv")).size(), 0);
+    SaveLogFile(QString(), pathOf("new"));
+    EXPECT_TRUE(QFileInfo(pathOf("new")).isFile());
+    EXPECT_EQ(QFileInfo(pathOf("new")).size(), 0);
+}
+
+TEST_F(LogFileTest, SaveThatCannotCreateNamesThePath) {
+    const QString inMissingFolder = pathOf("missing/log.csv");
+    EXPECT_EQ(errorOf([&] { SaveLogFile("x", inMissingFolder); }),
+              "Cannot create file " + inMissingFolder.toStdString());
+    EXPECT_EQ(errorOf([&] { SaveLogFile("x", dir.path()); }),
+              "Cannot create file " + dir.path().toStdString());
+}
+
+// A device cannot host a temporary file beside it: it is written in place, and
+// must stay a device (as root, renaming over it would replace it).
+TEST_F(LogFileTest, DevicesAreWrittenInPlace) {
+    const QString null = pathOf("null");
+    const QString full = pathOf("full");
+    if (::mknod(QFile::encodeName(null).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0 ||
+        ::mknod(QFile::encodeName(full).constData(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+        GTEST_SKIP() << "device nodes cannot be made here";
+
+    EXPECT_EQ(errorOf([&] { SaveLogFile("09:05:07,535.0\r\n", null); }), "<no error>");
+    EXPECT_EQ(errorOf([&] { SaveLogFile("09:05:07,535.0\r\n", full); }), "Stream write error");
+    EXPECT_FALSE(QFileInfo(null).isFile());
+    EXPECT_FALSE(QFileInfo(full).isFile());
+    EXPECT_EQ(entriesOf(dir.path()), (QStringList{"full", "null"}));
+}
+
+class FullDiskTest : public LogFileTest {
+protected:
+    void SetUp() override {
+        folder = pathOf("small");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=64k") != 0)
+            GTEST_SKIP() << "cannot mount a small tmpfs here";
+        mounted = true;
+    }
+    void TearDown() override {
+        if (mounted) ::umount(QFile::encodeName(folder).constData());
+    }
+
+    QString folder;
+    bool mounted = false;
+};
+
+TEST_F(FullDiskTest, FailedSaveKeepsThePreviousFileAndLeavesNoPartialFile) {
+    const QString path = folder + "/log.csv";
+    writeBytes(path, "09:05:07,535.0\r\n");
+    QString large;
+    for (int i = 0; i < 10000; ++i)
+        large += QStringLiteral("09:05:07,535.0\r\n");
+
+    EXPECT_EQ(errorOf([&] { SaveLogFile(large, path); }), "Stream write error");
+    EXPECT_EQ(bytesOf(path), "09:05:07,535.0\r\n");
+    EXPECT_EQ(entriesOf(folder), QStringList{"log.csv"});
+
+    EXPECT_EQ(errorOf([&] { SaveLogFile(large, folder + "/new.csv"); }), "Stream write error");
+    EXPECT_EQ(entriesOf(folder), QStringList{"log.csv"});
+}
+
+struct LineBreakCase {
+    QByteArray bytes;
+    QString expected;
+};
+
+TEST_F(LogFileTest, EveryLineBreakBecomesCrLf) {
+    const LineBreakCase cases[] = {
+        {"a\r\nb\r\n", "a\r\nb\r\n"},
+        {"a\nb\n", "a\r\nb\r\n"},
+        {"a\rb\r", "a\r\nb\r\n"},
+        {"a\n\rb", "a\r\n\r\nb"},
+        {"a\r\r\nb", "a\r\n\r\nb"},
+        {"a\n\nb", "a\r\n\r\nb"},
+        {"\r", "\r\n"},
+        {"no break", "no break"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        writeBytes(pathOf("in"), c.bytes);
+        EXPECT_EQ(ReadLogFile(pathOf("in")), c.expected)
+            << "bytes " << c.bytes.toPercentEncoding().constData();
+    }
+}
+
+TEST_F(LogFileTest, ReadsUpToTheFirstZeroByte) {
+    writeBytes(pathOf("in"), QByteArray("09:05:07,535.0\r\n\0"
+                                        "09:05:08,536.0\r\n",
+                                        32));
+    EXPECT_EQ(ReadLogFile(pathOf("in")), "09:05:07,535.0\r\n");
+    // A UTF-16 text: its first character and then a zero byte.
+    writeBytes(pathOf("utf16"), QByteArray("5\0003\0005\0", 6));
+    EXPECT_EQ(ReadLogFile(pathOf("utf16")), "5");
+}
+
+TEST_F(LogFileTest, OpenThatFailsNamesThePath) {
+    const QString missing = pathOf("missing.csv");
+    EXPECT_EQ(errorOf([&] { ReadLogFile(missing); }), "Cannot open file " + missing.toStdString());
+    EXPECT_EQ(errorOf([&] { ReadLogFile(dir.path()); }),
+              "Cannot open file " + dir.path().toStdString());
+}
+
+// Root reads and writes anything: the access checks of this thread are made as an
+// unprivileged user instead, for as long as this lives.
+class AccessAsNobody {
+public:
+    AccessAsNobody() : previous_(::setfsuid(65534)) {}
+    ~AccessAsNobody() { ::setfsuid(static_cast<uid_t>(previous_)); }
+
+private:
+    int previous_;
+};
+
+TEST_F(LogFileTest, AccessDeniedFailsWithTheOperatorsMessage) {
+    const QString locked = pathOf("locked.csv");
+    writeBytes(locked, "09:05:07,535.0\r\n");
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                          QFileDevice::ExeOther);
+    {
+        const AccessAsNobody nobody;
+        if (QFile(locked).open(QIODevice::ReadOnly))
+            GTEST_SKIP() << "file permissions are not enforced here";
+
+        EXPECT_EQ(errorOf([&] { ReadLogFile(locked); }),
+                  "Cannot open file " + locked.toStdString());
+        EXPECT_EQ(errorOf([&] { SaveLogFile("new", locked); }),
+                  "Cannot create file " + locked.toStdString());
+        EXPECT_EQ(errorOf([&] { SaveLogFile("new", pathOf("other.csv")); }),
+                  "Cannot create file " + pathOf("other.csv").toStdString());
+    }
+    EXPECT_EQ(bytesOf(locked), "09:05:07,535.0\r\n");
+}
+
+TEST_F(LogFileTest, FileLargerThanTheCapacityIsRefused) {
+    writeBytes(pathOf("in"), QByteArray(100, 'x'));
+    EXPECT_EQ(ReadLogFile(pathOf("in"), 100).size(), 100);
+    EXPECT_EQ(errorOf([&] { ReadLogFile(pathOf("in"), 99); }), "Text exceeds memo capacity");
+}
+
+#ifdef __linux__
+// Files under /proc report a size of 0: the capacity must hold for what is read.
+TEST(LogFileSpecial, CapacityHoldsWhenTheSizeIsUnknown) {
+    EXPECT_EQ(errorOf([] { ReadLogFile("/proc/self/maps", 10); }), "Text exceeds memo capacity");
+}
+
+TEST(LogFileSpecial, ReadFailureIsReported) {
+    // Reading the start of a process's address space fails with an I/O error.
+    EXPECT_EQ(errorOf([] { ReadLogFile("/proc/self/mem"); }), "Stream read error");
+}
+#endif
+
+} // namespace
