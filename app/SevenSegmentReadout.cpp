@@ -163,7 +163,7 @@ ReadoutGeometry::ReadoutGeometry(QSizeF size) {
     const double margin = size.height() * kMarginPerHeight;
     const double widthInCells = kCellCount + (kCellCount - 1) * kGapPerCellWidth;
     double cellHeight = size.height() - 2 * margin;
-    cellWidth_ = (size.width() - 2 * margin) / widthInCells;
+    cellWidth_ = std::max(0.0, (size.width() - 2 * margin) / widthInCells);
     if (cellWidth_ > cellHeight * kMaxCellAspect) cellWidth_ = cellHeight * kMaxCellAspect;
     if (cellWidth_ < cellHeight * kMinCellAspect) cellHeight = cellWidth_ / kMinCellAspect;
     gap_ = cellWidth_ * kGapPerCellWidth;

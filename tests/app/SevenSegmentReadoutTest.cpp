@@ -147,7 +147,7 @@ const char* LitSegments(char digit) {
     return glyphs[digit - '0'];
 }
 
-class ReadoutPixels : public testing::Test {
+class ReadoutWidget : public testing::Test {
 protected:
     static void SetUpTestSuite() { App(); }
 
@@ -225,7 +225,7 @@ void ExpectPicture(const QImage& image, const std::string& shown) {
 
 } // namespace
 
-TEST_F(ReadoutPixels, LightsTheRightMarksAtEveryLaidOutSize) {
+TEST_F(ReadoutWidget, LightsTheRightMarksAtEveryLaidOutSize) {
     const std::vector<PixelCase> cases = {
         {0, 0, "+   0"},          {1234, 0, "+1234"},   {-5534, 0, "-5534"}, {60000, 0, " ^^^^"},
         {-kInfinity, 0, " vvvv"}, {23.4, 1, "+ 23.4"},  {-0.9, 1, "-  0.9"}, {1000.0, 1, " ^^^^"},
@@ -248,7 +248,7 @@ TEST_F(ReadoutPixels, LightsTheRightMarksAtEveryLaidOutSize) {
     }
 }
 
-TEST_F(ReadoutPixels, PaintsEveryPixelBlackWhereNothingIsLit) {
+TEST_F(ReadoutWidget, UsesExactlyLimeAndAThirdOfItOnBlack) {
     SevenSegmentReadout readout;
     readout.resize(119, 43);
     const QImage image = Render(readout);
@@ -263,7 +263,7 @@ TEST_F(ReadoutPixels, PaintsEveryPixelBlackWhereNothingIsLit) {
     EXPECT_EQ(pixelAt(geometry.segment(3, 0).boundingRect().center()), QColor(0, 85, 0));
 }
 
-TEST_F(ReadoutPixels, DrawsACommaWhereTheLocaleSaysSo) {
+TEST_F(ReadoutWidget, DrawsACommaWhereTheLocaleSaysSo) {
     SevenSegmentReadout readout;
     readout.setPrecision(1);
     readout.setValue(23.4);
@@ -303,7 +303,7 @@ protected:
 
 } // namespace
 
-TEST_F(ReadoutPixels, RepaintsOnlyForANewValueAndOnlyAtTheNextPaint) {
+TEST_F(ReadoutWidget, RepaintsOnlyForANewValueAndOnlyAtTheNextPaint) {
     QWidget window;
     window.resize(300, 80);
     auto* readout = new SevenSegmentReadout(&window);
@@ -338,7 +338,7 @@ TEST_F(ReadoutPixels, RepaintsOnlyForANewValueAndOnlyAtTheNextPaint) {
     EXPECT_EQ(counter.paints, 2) << "not-a-number twice";
 }
 
-TEST_F(ReadoutPixels, StartsAtZeroTakesNoFocusOrClicks) {
+TEST_F(ReadoutWidget, StartsAtZeroTakesNoFocusOrClicks) {
     QWidget window;
     auto* readout = new SevenSegmentReadout(&window);
     readout->setGeometry(170, 14, 119, 43);
@@ -350,7 +350,7 @@ TEST_F(ReadoutPixels, StartsAtZeroTakesNoFocusOrClicks) {
     EXPECT_EQ(window.childAt(readout->geometry().center()), nullptr);
 }
 
-TEST_F(ReadoutPixels, FitsItselfOnlyWhenThePrecisionChanges) {
+TEST_F(ReadoutWidget, FitsItselfOnlyWhenThePrecisionChanges) {
     QWidget window;
     auto* readout = new SevenSegmentReadout(&window);
     readout->setGeometry(170, 14, 119, 43);
