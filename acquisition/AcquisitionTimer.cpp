@@ -16,8 +16,8 @@ AcquisitionTimer::~AcquisitionTimer() {
 }
 
 int AcquisitionTimer::StartPreciseTimer(QObject& owner, int intervalMs) {
-    // Precise: the polling period is the operator's sampling rate; a coarse timer
-    // may drift by 5 %.
+    // Precise: the period is the operator's sampling rate, which a coarse timer
+    // would let drift by up to 5 %.
     return owner.startTimer(intervalMs, Qt::PreciseTimer);
 }
 
@@ -28,7 +28,8 @@ void AcquisitionTimer::setInterval(std::uint32_t intervalMs) {
 }
 
 void AcquisitionTimer::setEnabled(bool enabled) {
-    if (enabled == enabled_) return;
+    const bool timerMissing = enabled_ && interval_ != 0 && timerId_ == 0;
+    if (enabled == enabled_ && !(enabled && timerMissing)) return;
     enabled_ = enabled;
     if (enabled_)
         restart();
@@ -44,19 +45,34 @@ void AcquisitionTimer::restart() {
     const int intervalMs =
         static_cast<int>(std::min<std::uint32_t>(interval_, std::numeric_limits<int>::max()));
     timerId_ = source_(*this, intervalMs);
-    // The new state stays as set: like a timer whose start failed, it counts as
-    // enabled but does not tick until a later change gets it a timer.
+    // The new state stays as set: the timer counts as enabled but does not tick
+    // until a later change, or enabling it again, gets it a timer.
     if (timerId_ == 0) throw std::runtime_error("Not enough timers available");
 }
 
 void AcquisitionTimer::stop() {
     if (timerId_ != 0) killTimer(timerId_);
     timerId_ = 0;
+    // A tick already queued is dropped too: once stopped (before the port button's
+    // failure message, say) no tick may run.
+    tickQueued_ = false;
 }
 
 void AcquisitionTimer::timerEvent(QTimerEvent* event) {
-    if (event->timerId() == timerId_)
-        emit tick();
-    else
+    if (event->timerId() != timerId_) {
         QObject::timerEvent(event);
+        return;
+    }
+    // Not emitted from here: Qt does not fire a timer again while its own timer
+    // event is being handled, so a modal box opened by a tick would stop the ticks.
+    if (tickQueued_) return; // one waiting tick at most: missed ticks do not pile up
+    tickQueued_ = true;
+    QMetaObject::invokeMethod(
+        this, [this] { deliverTick(); }, Qt::QueuedConnection);
+}
+
+void AcquisitionTimer::deliverTick() {
+    if (!tickQueued_) return;
+    tickQueued_ = false;
+    emit tick();
 }

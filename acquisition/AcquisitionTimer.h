@@ -9,6 +9,10 @@
 // running when the interval or the enabled state is set to the value it already
 // has, gives no ticks at all for an interval of 0, and reports a failure to get a
 // timer instead of silently never ticking.
+//
+// Ticks come from the event queue, one at a time: a tick that falls due while the
+// thread is busy is delivered once, when it is free. They also come while a tick's
+// own handler waits in a modal box, so acquisition goes on under an error message.
 class AcquisitionTimer : public QObject {
     Q_OBJECT
 
@@ -26,7 +30,8 @@ public:
     void setInterval(std::uint32_t intervalMs);
 
     bool isEnabled() const { return enabled_; }
-    // Enabling starts the count: the first tick comes one interval later.
+    // Enabling starts the count: the first tick comes one interval later. Enabling
+    // again after a failure to get a timer tries once more.
     void setEnabled(bool enabled);
 
     // Whether ticks are coming: enabled, a non-zero interval and a timer obtained.
@@ -43,9 +48,11 @@ protected:
 private:
     void restart();
     void stop();
+    void deliverTick();
 
     TimerSource source_;
     std::uint32_t interval_ = 1000;
     bool enabled_ = false;
     int timerId_ = 0;
+    bool tickQueued_ = false;
 };

@@ -153,6 +153,32 @@ TEST_F(AcquisitionTimerTest, TicksWhileANestedLoopRuns) {
     EXPECT_GE(ticks, 3);
 }
 
+// A tick whose handler opens a modal box (an error message) does not stop the ticks.
+TEST_F(AcquisitionTimerTest, TicksWhileATicksOwnHandlerWaits) {
+    AcquisitionTimer timer;
+    QEventLoop modal;
+    int ticks = 0;
+    int ticksUnderTheBox = 0;
+    bool boxOpen = false;
+    QObject::connect(&timer, &AcquisitionTimer::tick, [&] {
+        ++ticks;
+        if (boxOpen) {
+            if (++ticksUnderTheBox == 3) modal.quit();
+            return;
+        }
+        if (ticks == 1) {
+            boxOpen = true;
+            QTimer::singleShot(10000, &modal, &QEventLoop::quit); // guards a broken timer only
+            modal.exec();
+            boxOpen = false;
+        }
+    });
+    timer.setInterval(5);
+    timer.setEnabled(true);
+    ASSERT_TRUE(WaitForTicks(ticks, 1));
+    EXPECT_EQ(ticksUnderTheBox, 3);
+}
+
 TEST_F(AcquisitionTimerTest, NoTimerAvailable) {
     int attempts = 0;
     AcquisitionTimer timer([&](QObject&, int) {
@@ -177,7 +203,10 @@ TEST_F(AcquisitionTimerTest, NoTimerAvailable) {
 
     expectNoTimer([&] { timer.setInterval(300); }, "new interval while enabled");
     EXPECT_EQ(timer.interval(), 300u);
+    // Pressing the button again with the same period asks again, and is told again.
+    expectNoTimer([&] { timer.setEnabled(true); }, "enable again");
     EXPECT_NO_THROW(timer.setInterval(0)); // no ticks wanted, no timer needed
+    EXPECT_NO_THROW(timer.setEnabled(true));
     EXPECT_NO_THROW(timer.setEnabled(false));
-    EXPECT_EQ(attempts, 2);
+    EXPECT_EQ(attempts, 3);
 }
