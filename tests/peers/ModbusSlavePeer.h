@@ -17,8 +17,9 @@ struct _modbus_mapping_t;
 namespace peers {
 
 // A real Modbus RTU slave (libmodbus) on the far end of a pseudo-terminal: slave id 1, holding
-// registers 0x0200 and 0x0201, which the test sets. Any other request gets libmodbus's own answer
-// (an exception reply, or silence for another slave id).
+// registers 0x0200 and 0x0201, which the test sets. Any other request gets libmodbus's own answer:
+// an exception reply, or silence for another slave id (libmodbus then takes the next frame for that
+// slave's answer and ignores it, as on a shared bus).
 //
 //     peers::ModbusSlavePeer sensor;
 //     sensor.setRegisters(0x0217, 0x0000);

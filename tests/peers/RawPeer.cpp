@@ -65,6 +65,7 @@ std::future<void> RawPeer::schedule(Clock::time_point due, bool hangUp, Bytes by
     std::future<void> done;
     {
         std::lock_guard lock(mutex_);
+        if (!running_) throw std::logic_error("the peer's thread has stopped");
         auto it = pending_.emplace(due, Action{hangUp, std::move(bytes), {}});
         done = it->second.done.get_future();
     }
@@ -80,8 +81,10 @@ void RawPeer::run(const std::stop_token& stop) {
             if (!pending_.empty()) {
                 const auto wait = std::chrono::ceil<std::chrono::milliseconds>(
                     pending_.begin()->first - Clock::now());
-                timeoutMs =
-                    static_cast<int>(std::max<std::chrono::milliseconds::rep>(wait.count(), 0));
+                // Capped so that a far-off action cannot overflow poll's timeout; the loop simply
+                // comes round again.
+                timeoutMs = static_cast<int>(
+                    std::clamp<std::chrono::milliseconds::rep>(wait.count(), 0, 60'000));
             }
         }
         std::array<pollfd, 2> fds{{{wake_.readEnd(), POLLIN, 0}, {terminal_.master(), POLLIN, 0}}};
@@ -99,7 +102,10 @@ void RawPeer::run(const std::stop_token& stop) {
             perform(node.mapped());
         }
     }
-    // Actions that never ran are dropped with the peer; their promises report broken_promise.
+    // A caller waiting for an action that will never run gets broken_promise instead of a hang.
+    std::lock_guard lock(mutex_);
+    running_ = false;
+    pending_.clear();
 }
 
 void RawPeer::receiveAvailable() {

@@ -89,6 +89,7 @@ private:
     Bytes received_;
     // Keyed by due time; actions due at the same time keep the order they were asked for.
     std::multimap<Clock::time_point, Action> pending_;
+    bool running_ = true;
     std::jthread thread_;
 };
 

@@ -81,7 +81,26 @@ protected:
 
 } // namespace
 
-TEST_F(PortOnPty, AppliesTheLineSettingsAndReopens) {
+TEST_F(PortOnPty, AppliesTheLineSettingsAndRestoresTheTerminalsOnClose) {
+    // Start from a line set up for something else entirely: a cooked, echoing terminal with
+    // handshakes, parity and another frame, as another program could have left it.
+    termios cooked = peer.lineSettings();
+    cfsetispeed(&cooked, B19200);
+    cfsetospeed(&cooked, B19200);
+    cooked.c_cflag = (cooked.c_cflag & ~CSIZE) | CS7 | PARENB | CSTOPB | CRTSCTS;
+    cooked.c_iflag |= IXON | IXOFF | ICRNL | INPCK;
+    cooked.c_oflag |= OPOST | ONLCR;
+    cooked.c_lflag |= ICANON | ECHO | ISIG | IEXTEN;
+    {
+        const int fd = ::open(peer.devicePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::tcsetattr(fd, TCSANOW, &cooked), 0);
+        ::close(fd);
+    }
+    // What the terminal kept of it: a pseudo-terminal insists on 8 data bits without parity.
+    const termios before = peer.lineSettings();
+    ASSERT_EQ(before.c_lflag & ECHO, tcflag_t(ECHO));
+
     open();
     ASSERT_TRUE(port.IsPortOpen());
     const termios line = peer.lineSettings();
@@ -98,28 +117,16 @@ TEST_F(PortOnPty, AppliesTheLineSettingsAndReopens) {
     port.ClosePort();
     EXPECT_FALSE(port.IsPortOpen());
     EXPECT_FALSE(peer.exclusive()) << "exclusive mode left set keeps the next user out";
+    const termios restored = peer.lineSettings();
+    EXPECT_EQ(cfgetospeed(&restored), cfgetospeed(&before));
+    EXPECT_EQ(restored.c_cflag, before.c_cflag);
+    EXPECT_EQ(restored.c_iflag, before.c_iflag);
+    EXPECT_EQ(restored.c_oflag, before.c_oflag);
+    EXPECT_EQ(restored.c_lflag, before.c_lflag);
 
     port.OpenPort();
     EXPECT_TRUE(port.IsPortOpen());
     EXPECT_EQ(OutputSpeed(peer.lineSettings()), B9600);
-}
-
-TEST_F(PortOnPty, RestoresTheTerminalsSettingsOnClose) {
-    {
-        const int fd = ::open(peer.devicePath().c_str(), O_RDWR | O_NOCTTY);
-        ASSERT_GE(fd, 0);
-        termios before = peer.lineSettings();
-        cfsetospeed(&before, B19200);
-        before.c_cflag |= CSTOPB;
-        ASSERT_EQ(::tcsetattr(fd, TCSANOW, &before), 0);
-        ::close(fd);
-    }
-    open();
-    ASSERT_EQ(OutputSpeed(peer.lineSettings()), B9600);
-    port.ClosePort();
-    const termios after = peer.lineSettings();
-    EXPECT_EQ(cfgetospeed(&after), B19200);
-    EXPECT_NE(after.c_cflag & CSTOPB, 0u);
 }
 
 TEST_F(PortOnPty, ASecondOpenOfTheSameDeviceFailsEvenForRoot) {
