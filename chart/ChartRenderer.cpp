@@ -1,0 +1,224 @@
+#include "ChartRenderer.h"
+
+#include "ChartFonts.h"
+#include "ChartModel.h"
+#include "PointSearch.h"
+#include "TraceGeometry.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+
+#include <cmath>
+
+namespace {
+
+void PaintBackground(QPainter& painter, const ChartModel& chart, const QRect& frame) {
+    QLinearGradient gradient(frame.topLeft(), frame.bottomLeft());
+    gradient.setColorAt(0, ColorOf(chart.look().gradientTop));
+    gradient.setColorAt(1, ColorOf(chart.look().gradientBottom));
+    painter.fillRect(frame, gradient);
+
+    // A lowered bevel: shadow on the top and left edges, light on the bottom and right.
+    const QRect outer = frame;
+    const QRect inner = frame.adjusted(1, 1, -1, -1);
+    const auto edges = [&](const QRect& r, const QColor& shadow, const QColor& light) {
+        painter.setPen(shadow);
+        painter.drawLine(r.topLeft(), r.topRight());
+        painter.drawLine(r.topLeft(), r.bottomLeft());
+        painter.setPen(light);
+        painter.drawLine(r.bottomLeft(), r.bottomRight());
+        painter.drawLine(r.topRight(), r.bottomRight());
+    };
+    edges(outer, QColor(128, 128, 128), QColor(255, 255, 255));
+    edges(inner, QColor(64, 64, 64), QColor(192, 192, 192));
+}
+
+void PaintTitle(QPainter& painter, const ChartModel& chart, const QRect& rect) {
+    if (chart.title().empty()) return;
+    painter.setFont(FontOf(chart.look().titleFont));
+    painter.setPen(ColorOf(chart.look().titleFont.color));
+    painter.drawText(rect, Qt::AlignCenter, QString::fromStdString(chart.title()));
+}
+
+void PaintGrid(QPainter& painter, const ChartModel& chart, const QRect& plot) {
+    painter.setPen(QPen(ColorOf(chart.grid().color), 1));
+    if (const Axis* axis = chart.findXAxis(chart.grid().xAxisName)) {
+        const ScaleMap map = XScaleOf(*axis, plot);
+        for (double value : TicksAlong(*axis, plot.width(), true).values) {
+            const int x = static_cast<int>(std::lround(map.toPixel(value)));
+            painter.drawLine(x, plot.top(), x, plot.bottom());
+        }
+    }
+    if (const Axis* axis = chart.findYAxis(chart.grid().yAxisName)) {
+        const ScaleMap map = YScaleOf(*axis, plot);
+        for (double value : TicksAlong(*axis, plot.height(), false).values) {
+            const int y = static_cast<int>(std::lround(map.toPixel(value)));
+            painter.drawLine(plot.left(), y, plot.right(), y);
+        }
+    }
+    painter.drawRect(plot.adjusted(0, 0, -1, -1));
+}
+
+QPen TracePen(const Channel& channel) {
+    QPen pen(ColorOf(channel.color), channel.lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    return pen;
+}
+
+void PaintTraces(QPainter& painter, const ChartModel& chart, const QRect& plot) {
+    painter.save();
+    painter.setClipRect(plot);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    for (int i = 0; i < chart.channelCount(); ++i) {
+        const Channel& channel = chart.channel(i);
+        const Axis* xAxis = chart.findXAxis(channel.xAxisName);
+        const Axis* yAxis = chart.findYAxis(channel.yAxisName);
+        if (!channel.visible || !xAxis || !yAxis) continue;
+        const TraceGeometry geometry =
+            TraceGeometryOf(channel, XScaleOf(*xAxis, plot), YScaleOf(*yAxis, plot), QRectF(plot));
+        painter.setPen(TracePen(channel));
+        if (!geometry.path.isEmpty()) painter.drawPath(geometry.path);
+        if (!geometry.lines.isEmpty()) painter.drawLines(geometry.lines);
+    }
+    painter.restore();
+}
+
+void PaintXAxis(QPainter& painter, const Axis& axis, const QRect& plot, const QRect& band) {
+    const ScaleMap map = XScaleOf(axis, plot);
+    const AxisTicks ticks = TicksAlong(axis, plot.width(), true);
+    painter.setPen(Qt::white);
+    painter.drawLine(band.left(), band.top(), band.right(), band.top());
+
+    const QFont labelFont = FontOf(axis.labelFont);
+    const int labelHeight = QFontMetrics(labelFont).height();
+    const int labelTop = band.top() + TickLength + 3;
+    painter.setFont(labelFont);
+    for (double value : ticks.values) {
+        const int x = static_cast<int>(std::lround(map.toPixel(value)));
+        painter.setPen(Qt::white);
+        painter.drawLine(x, band.top(), x, band.top() + TickLength);
+        painter.setPen(ColorOf(axis.labelFont.color));
+        painter.drawText(QRect(x - 50, labelTop, 100, labelHeight), Qt::AlignHCenter | Qt::AlignTop,
+                         TickLabel(value, ticks.decimals));
+    }
+    if (axis.titleVisible) {
+        painter.setFont(FontOf(axis.titleFont));
+        painter.setPen(ColorOf(axis.titleFont.color));
+        const QRect titleRect(band.left(), labelTop + labelHeight, band.width(),
+                              band.bottom() - (labelTop + labelHeight));
+        painter.drawText(titleRect, Qt::AlignHCenter | Qt::AlignVCenter,
+                         QString::fromStdString(axis.title));
+    }
+}
+
+void PaintYAxis(QPainter& painter, const Axis& axis, const QRect& plot, const QRect& band) {
+    const ScaleMap map = YScaleOf(axis, plot);
+    const AxisTicks ticks = TicksAlong(axis, plot.height(), false);
+    const int lineX = band.right();
+    painter.setPen(Qt::white);
+    painter.drawLine(lineX, band.top(), lineX, band.bottom());
+
+    const QFont labelFont = FontOf(axis.labelFont);
+    const int labelHeight = QFontMetrics(labelFont).height();
+    const int labelRight = lineX - TickLength - 3;
+    painter.setFont(labelFont);
+    for (double value : ticks.values) {
+        const int y = static_cast<int>(std::lround(map.toPixel(value)));
+        painter.setPen(Qt::white);
+        painter.drawLine(lineX - TickLength, y, lineX, y);
+        painter.setPen(ColorOf(axis.labelFont.color));
+        painter.drawText(
+            QRect(band.left(), y - labelHeight / 2, labelRight - band.left(), labelHeight),
+            Qt::AlignRight | Qt::AlignVCenter, TickLabel(value, ticks.decimals));
+    }
+    if (axis.titleVisible) {
+        const QFont titleFont = FontOf(axis.titleFont);
+        const int titleHeight = QFontMetrics(titleFont).height();
+        painter.save();
+        painter.setFont(titleFont);
+        painter.setPen(ColorOf(axis.titleFont.color));
+        // Reads upwards, centred along the plot's height, at the band's outer edge.
+        painter.translate(band.left() + 2, band.top() + band.height() / 2.0);
+        painter.rotate(-90);
+        painter.drawText(QRectF(-band.height() / 2.0, 0, band.height(), titleHeight),
+                         Qt::AlignCenter, QString::fromStdString(axis.title));
+        painter.restore();
+    }
+}
+
+void PaintLegend(QPainter& painter, const ChartModel& chart, const ChartLayout& layout) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setFont(FontOf(chart.look().legendFont));
+    for (const LegendRow& row : layout.legendRows) {
+        const Channel& channel = chart.channel(row.channel);
+        painter.setPen(TracePen(channel));
+        const double y = row.line.top() + row.line.height() / 2.0;
+        painter.drawLine(QPointF(row.line.left() + 1, y), QPointF(row.line.right() - 1, y));
+        painter.setPen(ColorOf(chart.look().legendFont.color));
+        painter.drawText(row.text, Qt::AlignLeft | Qt::AlignVCenter,
+                         QString::fromStdString(channel.title));
+    }
+    painter.restore();
+}
+
+QString CursorText(double x, double y) {
+    return QStringLiteral("X: %1   Y: %2")
+        .arg(QString::number(x, 'g', 10), QString::number(y, 'g', 7));
+}
+
+void PaintCursor(QPainter& painter, const ChartModel& chart, const QRect& plot) {
+    const DataCursor& cursor = chart.cursor();
+    const Channel* channel = chart.findChannel(cursor.channelName);
+    if (!cursor.visible || !channel) return;
+    const Axis* xAxis = chart.findXAxis(channel->xAxisName);
+    const Axis* yAxis = chart.findYAxis(channel->yAxisName);
+    if (!xAxis || !yAxis) return;
+    const ScaleMap xMap = XScaleOf(*xAxis, plot);
+    const ScaleMap yMap = YScaleOf(*yAxis, plot);
+
+    painter.save();
+    painter.setClipRect(plot);
+    const auto nearest = NearestByX(channel->points, cursor.x);
+    const double x = nearest ? channel->points.x(*nearest) : cursor.x;
+    const double px = xMap.toPixel(x);
+    painter.setPen(QPen(Qt::white, 1, Qt::DashLine));
+    painter.drawLine(QPointF(px, plot.top()), QPointF(px, plot.bottom()));
+    if (nearest) {
+        const QPointF point(px, yMap.toPixel(channel->points.y(*nearest)));
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Qt::white, 1.5));
+        painter.drawEllipse(point, 4, 4);
+
+        const QString text = CursorText(x, channel->points.y(*nearest));
+        painter.setFont(FontOf(chart.look().legendFont));
+        const QFontMetrics metrics(painter.font());
+        QRect box(0, 0, metrics.horizontalAdvance(text) + 10, metrics.height() + 6);
+        // Beside the line, on whichever side has room.
+        box.moveTop(plot.top() + 4);
+        box.moveLeft(static_cast<int>(px) + 6);
+        if (box.right() > plot.right()) box.moveRight(static_cast<int>(px) - 6);
+        painter.setPen(Qt::white);
+        painter.setBrush(QColor(0, 0, 0, 180));
+        painter.drawRect(box);
+        painter.drawText(box, Qt::AlignCenter, text);
+    }
+    painter.restore();
+}
+
+} // namespace
+
+void PaintChart(QPainter& painter, const ChartModel& chart, const ChartLayout& layout) {
+    painter.save();
+    PaintBackground(painter, chart, layout.frame);
+    PaintTitle(painter, chart, layout.title);
+    PaintGrid(painter, chart, layout.plot);
+    PaintTraces(painter, chart, layout.plot);
+    for (const AxisBand& band : layout.xAxes)
+        PaintXAxis(painter, chart.xAxis(band.index), layout.plot, band.rect);
+    for (const AxisBand& band : layout.yAxes)
+        PaintYAxis(painter, chart.yAxis(band.index), layout.plot, band.rect);
+    PaintLegend(painter, chart, layout);
+    PaintCursor(painter, chart, layout.plot);
+    painter.restore();
+}

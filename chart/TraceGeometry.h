@@ -1,0 +1,25 @@
+#pragma once
+
+#include "ScaleMap.h"
+
+#include <QLineF>
+#include <QPainterPath>
+#include <QRectF>
+#include <QVector>
+
+struct Channel;
+
+// A channel's trace in pixels, ready to stroke: a path through the points where they are
+// few enough to see one by one, or, where many share a pixel column, each column's span
+// from lowest to highest plus the links between columns, as separate lines (one antialiased
+// path through a million points takes far longer to stroke).
+struct TraceGeometry {
+    QPainterPath path;
+    QVector<QLineF> lines;
+};
+
+// Only points that can show within the X axis's range are visited. Every segment is kept
+// within a guard band around `plot`, so a point far off-screen cannot push coordinates out
+// of what the rasteriser handles; the caller clips to `plot` itself.
+TraceGeometry TraceGeometryOf(const Channel& channel, const ScaleMap& x, const ScaleMap& y,
+                              const QRectF& plot);

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "ChartWidget.h"
+#include "LiveChartSetUp.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+// One QApplication for the whole test program, made on first use.
+inline QApplication& TestApp() {
+    static int argc = 1;
+    static char name[] = "chart_widget_test";
+    static char* argv[] = {name, nullptr};
+    static auto* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// The window's chart as the window sets it up, at the size the window gives it.
+class LiveChartTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        chart.resize(770, 600);
+        SetUpLiveChart(chart.model(), 1);
+    }
+
+    QApplication& app = TestApp(); // before any widget
+    ChartWidget chart;
+};
+
+inline bool IsRed(QColor c) {
+    return c.red() > 200 && c.green() < 70 && c.blue() < 70;
+}
+inline bool IsYellow(QColor c) {
+    return c.red() > 200 && c.green() > 200 && c.blue() < 70;
+}
+
+inline int CountPixels(const QImage& image, const QRect& area, bool (*wanted)(QColor)) {
+    int count = 0;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (wanted(image.pixelColor(x, y))) ++count;
+    return count;
+}
