@@ -22,6 +22,10 @@ void MemoLogText::appendLine(const QString& line) {
     // An empty last block is an empty text or one that ends with a line break.
     const QTextBlock last = document.lastBlock();
     const bool endsWithLineBreak = last.length() == 1 || last.text().endsWith(kLineSeparator);
+    // A logged reading is data, not an edit: Ctrl+Z must not take it back, and an undo
+    // history would grow with every line for as long as the program runs.
+    const bool undoWasEnabled = document.isUndoRedoEnabled();
+    document.setUndoRedoEnabled(false);
     cursor.beginEditBlock();
     if (endsWithLineBreak) {
         cursor.insertText(line);
@@ -31,6 +35,7 @@ void MemoLogText::appendLine(const QString& line) {
         cursor.insertText(line);
     }
     cursor.endEditBlock();
+    document.setUndoRedoEnabled(undoWasEnabled);
     memo_.setTextCursor(cursor);
 }
 

@@ -114,6 +114,20 @@ TEST_F(MemoLogTextTest, TypedTextIsKeptAsTyped) {
     EXPECT_EQ(log.wholeText(), QString("12:00:00,1.5\r\nnote") + QChar::Nbsp + "\r\nL\r\n");
 }
 
+TEST_F(MemoLogTextTest, UndoCannotTakeBackALoggedLine)
+{
+    memo.setFocus();
+    QTest::keyClicks(&memo, "note");
+    log.appendLine("09:05:07,535.0");
+    QTest::keyClick(&memo, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(log.wholeText(), "note\r\n09:05:07,535.0");
+    EXPECT_FALSE(memo.document()->isUndoAvailable());
+
+    QTest::keyClicks(&memo, "x");
+    QTest::keyClick(&memo, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(log.wholeText(), "note\r\n09:05:07,535.0") << "the operator's own edit undoes";
+}
+
 TEST_F(MemoLogTextTest, ModifiedByAppendsAndEditsUntilSavedOrReplaced) {
     EXPECT_FALSE(log.isModified());
     EXPECT_TRUE(log.isEmpty());
