@@ -87,15 +87,13 @@ TEST_F(MainWindowTest, EveryControlAsLaidOut)
         SCOPED_TRACE(e.name);
         QWidget* w = control(form, e.name);
         ASSERT_NE(w, nullptr);
-        if (QLatin1String(e.kind) == QLatin1String("SevenSegmentReadout"))
-            EXPECT_NE(dynamic_cast<SevenSegmentReadout*>(w), nullptr);
-        else
-            EXPECT_STREQ(w->metaObject()->className(), e.kind);
+        EXPECT_STREQ(w->metaObject()->className(), e.kind);
         EXPECT_EQ(w->parentWidget()->objectName(), QLatin1String(e.parent));
         EXPECT_EQ(w->geometry(), e.geometry);
         EXPECT_EQ(textOf(w), e.text);
-        if (e.characterHeight)
+        if (e.characterHeight) {
             EXPECT_EQ(w->font().pixelSize(), e.characterHeight);
+        }
         EXPECT_EQ(w->isHidden(), e.hidden);
     }
 }
@@ -136,7 +134,9 @@ TEST_F(MainWindowTest, WindowPagesAndLog)
 TEST_F(MainWindowTest, BarsFollowTheWidthAndThePagesTakeTheRest)
 {
     TForm1 form(state, dialogs);
+    form.show();
     form.resize(1000, 800);
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(control(form, "Panel3")->geometry(), QRect(0, 0, 1000, 48));
     EXPECT_EQ(control(form, "Panel1")->geometry(), QRect(0, 48, 1000, 67));
     EXPECT_EQ(control(form, "PageControl1")->geometry(), QRect(0, 115, 1000, 685));
@@ -153,7 +153,11 @@ TEST_F(MainWindowTest, FocusStartsOnThePortButtonAndTabsThroughTheFields)
     const std::vector<const char*> order = {"Edit1", "Edit2", "PageControl1"};
     for (const char* next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        EXPECT_EQ(QApplication::focusWidget()->objectName(), QLatin1String(next));
+        QWidget* expected = control(form, next);
+        // The page control takes the focus on its tab bar.
+        EXPECT_TRUE(QApplication::focusWidget() == expected ||
+                    expected->isAncestorOf(QApplication::focusWidget()))
+            << next << " expected, focus on " << QApplication::focusWidget()->objectName().toStdString();
     }
 }
 

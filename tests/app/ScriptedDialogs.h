@@ -19,8 +19,9 @@ public:
         MessageIcon icon;
     };
 
-    std::deque<std::optional<QString>> saveAnswers;
-    std::deque<std::optional<QString>> openAnswers;
+    // A null QString answers Cancel.
+    std::deque<QString> saveAnswers;
+    std::deque<QString> openAnswers;
     std::deque<Answer> questionAnswers;
     std::vector<QString> initialNames; // what each file dialog offered
     std::vector<Message> messages;
@@ -58,13 +59,15 @@ public:
     bool runPrintDialog(QWidget*, QPrinter&) override { return printAnswer; }
 
 private:
-    std::optional<QString> next(std::deque<std::optional<QString>>& answers, const QString& initial)
+    std::optional<QString> next(std::deque<QString>& answers, const QString& initial)
     {
         initialNames.push_back(initial);
         if (answers.empty())
             return std::nullopt;
-        auto answer = answers.front();
+        const QString answer = answers.front();
         answers.pop_front();
+        if (answer.isNull())
+            return std::nullopt;
         return answer;
     }
 };
