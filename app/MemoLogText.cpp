@@ -67,19 +67,17 @@ void MemoLogText::replaceText(const QString& text) {
 }
 
 void MemoLogText::forEachLine(const std::function<bool(QStringView line)>& visit) const {
-    const QTextDocument& document = *memo_.document();
-    const QTextBlock last = document.lastBlock();
-    for (QTextBlock block = document.firstBlock(); block.isValid(); block = block.next()) {
-        const QString text = block.text();
-        QStringView rest = text;
-        for (qsizetype breakAt; (breakAt = rest.indexOf(kLineSeparator)) >= 0;) {
-            if (!visit(rest.first(breakAt))) return;
-            rest = rest.sliced(breakAt + 1);
-        }
-        // What follows the text's last line break is no line.
-        if (block == last && rest.isEmpty()) return;
-        if (!visit(rest)) return;
+    // One copy of the whole text is far cheaper than asking each block for its text.
+    const QString raw = memo_.document()->toRawText();
+    const QChar* chars = raw.constData();
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        if (chars[i] != QChar::ParagraphSeparator && chars[i] != kLineSeparator) continue;
+        if (!visit(QStringView(chars + lineStart, i - lineStart))) return;
+        lineStart = i + 1;
     }
+    // What follows the text's last line break is no line.
+    if (lineStart < raw.size()) visit(QStringView(chars + lineStart, raw.size() - lineStart));
 }
 
 bool MemoLogText::isModified() const {

@@ -114,8 +114,7 @@ TEST_F(MemoLogTextTest, TypedTextIsKeptAsTyped) {
     EXPECT_EQ(log.wholeText(), QString("12:00:00,1.5\r\nnote") + QChar::Nbsp + "\r\nL\r\n");
 }
 
-TEST_F(MemoLogTextTest, UndoCannotTakeBackALoggedLine)
-{
+TEST_F(MemoLogTextTest, UndoCannotTakeBackALoggedLine) {
     memo.setFocus();
     QTest::keyClicks(&memo, "note");
     log.appendLine("09:05:07,535.0");
