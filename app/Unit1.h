@@ -2,11 +2,22 @@
 
 #include "DefaultErrorBox.h"
 #include "DialogSeam.h"
+#include "PortButton.h"
+#include "PosixSerialPort.h"
 #include "ProgramState.h"
 
 #include <QWidget>
 
+#include <memory>
+
+class AcquisitionCycle;
+class AcquisitionTimer;
+class ChartOnWidget;
+class ChartWidget;
+class LogOnText;
+class MemoLogText;
 class QCheckBox;
+class QStringListModel;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -14,11 +25,13 @@ class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 class QToolButton;
+class ReadoutOnWidget;
 class SevenSegmentReadout;
+class SimulatedReading;
 
 // The main window. Its handlers keep the names of the controls and events that fire them;
 // each is a thin call into the module that owns the logic, run under the error guard.
-class TForm1 : public QWidget {
+class TForm1 : public QWidget, private PortButtonView {
     Q_OBJECT
 
 public:
@@ -33,21 +46,39 @@ public:
     void COMM_init();
     void iplot_init();
 
+    void Button1Click();
+    void Button2Click();
+    void Timer1Timer();
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createLayout();
     void layOutBars();
+    void createComponents();
+    void connectHandlers();
+    void routeChartDialogs();
     void FormClose(QCloseEvent* event);
+    // The save dialog and the save; false when cancelled.
+    bool saveLog();
+    void readDecimalSeparator();
+    void offerSerialDevices();
+
+    void setPortButtonCaption(const std::string& caption) override;
+    void showModalMessage(const std::string& text) override;
 
     ProgramState& state_;
     DialogSeam& dialogs_;
     const int buildSensorKind_;
     DefaultErrorBox errorBox_;
     char decimalSeparator_ = '.';
+    const QString applicationTitle_;
 
     QLabel* Panel2 = nullptr;
     QFrame* Panel3 = nullptr;
@@ -66,6 +97,18 @@ private:
     QTabWidget* PageControl1 = nullptr;
     QWidget* TabSheet1 = nullptr;
     QWidget* TabSheet2 = nullptr;
-    QWidget* iPlot1 = nullptr;
+    ChartWidget* iPlot1 = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
+    QStringListModel* serialDevices_ = nullptr;
+
+    AcquisitionTimer* Timer1 = nullptr;
+    PosixSerialPort XComm1;
+    std::unique_ptr<MemoLogText> log_;
+    std::unique_ptr<ReadoutOnWidget> readout1Target_;
+    std::unique_ptr<ReadoutOnWidget> readout2Target_;
+    std::unique_ptr<ChartOnWidget> chartTarget_;
+    std::unique_ptr<LogOnText> logTarget_;
+    std::unique_ptr<SimulatedReading> simulation_;
+    std::unique_ptr<AcquisitionCycle> cycle_;
+    std::unique_ptr<PortButton> portButton_;
 };

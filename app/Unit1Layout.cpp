@@ -1,15 +1,18 @@
 // The window's controls with their laid-out names, kinds, places, texts and fonts.
 #include "Artwork.h"
+#include "ChartWidget.h"
 #include "SevenSegmentReadout.h"
 #include "Unit1.h"
 
 #include <QCheckBox>
+#include <QCompleter>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QStringListModel>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -111,6 +114,12 @@ void TForm1::createLayout()
     Button2->setFont(yaHei(20));
     Edit1 = place(new QLineEdit(QStringLiteral("COM1"), Panel1), "Edit1", QRect(544, 22, 97, 33));
     Edit1->setFont(yaHei(19));
+    // Offers the serial devices present; the typed text stays as typed until one is picked.
+    serialDevices_ = new QStringListModel(this);
+    auto* completer = new QCompleter(serialDevices_, Edit1);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setCompletionMode(QCompleter::PopupCompletion);
+    Edit1->setCompleter(completer);
     iSevenSegmentAnalog2 = place(new SevenSegmentReadout(Panel1), "iSevenSegmentAnalog2",
                                  QRect(296, 14, 113, 43));
     iSevenSegmentAnalog2->hide();
@@ -129,7 +138,7 @@ void TForm1::createLayout()
     PageControl1->addTab(TabSheet2, QStringLiteral("数      据"));
     PageControl1->setCurrentIndex(0);
 
-    iPlot1 = new QWidget(TabSheet1);
+    iPlot1 = new ChartWidget(TabSheet1);
     iPlot1->setObjectName(QStringLiteral("iPlot1"));
     auto* chartPage = new QVBoxLayout(TabSheet1);
     chartPage->setContentsMargins(0, 0, 0, 0);

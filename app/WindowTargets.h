@@ -1,0 +1,45 @@
+#pragma once
+
+#include "ChartWidget.h"
+#include "LogLine.h"
+#include "LogText.h"
+#include "ReadingTargets.h"
+#include "SevenSegmentReadout.h"
+
+// What a reading updates, as the window offers it to the acquisition code.
+
+class ReadoutOnWidget final : public ReadoutTarget {
+public:
+    explicit ReadoutOnWidget(SevenSegmentReadout& readout) : readout_(readout) {}
+    void setValue(double value) override { readout_.setValue(value); }
+    void setVisible(bool visible) override { readout_.setVisible(visible); }
+
+private:
+    SevenSegmentReadout& readout_;
+};
+
+class ChartOnWidget final : public ChartTarget {
+public:
+    explicit ChartOnWidget(ChartWidget& chart) : chart_(chart) {}
+    void addPoint(int channel, double x, double y) override { chart_.addPoint(channel, x, y); }
+
+private:
+    ChartWidget& chart_;
+};
+
+// Log lines use the decimal separator in force when each line is written.
+class LogOnText final : public LogTarget {
+public:
+    LogOnText(LogText& log, const char& decimalSeparator)
+        : log_(log), decimalSeparator_(decimalSeparator)
+    {
+    }
+    void appendLogLine(float value) override
+    {
+        datalog::AppendLogLine(log_, value, decimalSeparator_);
+    }
+
+private:
+    LogText& log_;
+    const char& decimalSeparator_;
+};
