@@ -74,3 +74,34 @@ wait_for_dialog() {
   echo "no dialog titled '$1' appeared"
   return 1
 }
+
+# Where the controls sit, in the main window's client coordinates (bars at 0 and 48).
+EDIT1_AT="592 86"
+EDIT2_AT="700 28"
+BUTTON2_AT="702 86"
+SPEEDBUTTON1_AT="64 24"
+
+# Presses 保存文件 and answers the real save dialog with a typed path.
+save_log_as() {
+  local path=$1
+  # shellcheck disable=SC2086
+  click_at $SPEEDBUTTON1_AT
+  DIALOG=""
+  for _ in $(seq 1 100); do
+    DIALOG=$(xdotool search --onlyvisible --pid "$PROGRAM_PID" 2>/dev/null | grep -v "^$WINDOW\$" | head -n1 || true)
+    [ -n "$DIALOG" ] && break
+    sleep 0.1
+  done
+  [ -n "$DIALOG" ] || { echo "the save dialog did not appear"; return 1; }
+  sleep 0.5
+  xdotool windowactivate --sync "$DIALOG" 2>/dev/null || xdotool windowfocus --sync "$DIALOG"
+  xdotool key --clearmodifiers ctrl+a
+  xdotool type --delay 10 "$path"
+  xdotool key Return
+  for _ in $(seq 1 100); do
+    [ -s "$path" ] && return 0
+    sleep 0.1
+  done
+  echo "the log was not saved to $path"
+  return 1
+}
