@@ -64,6 +64,23 @@ QPen TracePen(const Channel& channel) {
     return pen;
 }
 
+// Column segments sit on whole pixel columns, so they are filled as plain rectangles of the
+// line's width: far cheaper than stroking, and crisp without antialiasing.
+void PaintEnvelope(QPainter& painter, const TraceGeometry& geometry, const Channel& channel) {
+    if (geometry.columns.isEmpty() && geometry.links.isEmpty()) return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const QColor colour = ColorOf(channel.color);
+    const double width = channel.lineWidth;
+    for (const QLineF& column : geometry.columns) {
+        painter.fillRect(QRectF(column.x1() - width / 2, column.y1() - width / 2, width,
+                                column.y2() - column.y1() + width),
+                         colour);
+    }
+    painter.drawLines(geometry.links);
+    painter.restore();
+}
+
 void PaintTraces(QPainter& painter, const ChartModel& chart, const QRect& plot) {
     painter.save();
     painter.setClipRect(plot);
@@ -78,7 +95,7 @@ void PaintTraces(QPainter& painter, const ChartModel& chart, const QRect& plot) 
             TraceGeometryOf(channel, XScaleOf(*xAxis, plot), YScaleOf(*yAxis, plot), QRectF(plot));
         painter.setPen(TracePen(channel));
         if (!geometry.path.isEmpty()) painter.drawPath(geometry.path);
-        if (!geometry.lines.isEmpty()) painter.drawLines(geometry.lines);
+        PaintEnvelope(painter, geometry, channel);
     }
     painter.restore();
 }

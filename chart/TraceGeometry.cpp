@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -100,58 +101,67 @@ void TraceSpan(const std::vector<QPointF>& points, bool smooth, PathBuilder& bui
     builder.breakLine();
 }
 
-// Collapses the points of each pixel column into one vertical line and links consecutive
-// columns, which looks the same as the full trace at this density.
-class ColumnEnvelope {
-public:
-    ColumnEnvelope(QVector<QLineF>& lines, const QRectF& guard) : lines_(lines), guard_(guard) {}
+double ColumnOf(double px) {
+    // Truncation is floor for the usual non-negative pixels and much cheaper.
+    return px >= 0 && px < 1e15 ? static_cast<double>(static_cast<std::int64_t>(px))
+                                : std::floor(px);
+}
 
-    void add(QPointF p) {
-        if (!IsFinite(p)) {
-            flush();
-            open_ = false;
-            return;
+// Collapses the points of each pixel column into one vertical segment. A column's segment
+// also reaches the last value of the column before it when that is its neighbour, so the
+// trace stays joined without a link for every column. This loop sees every visible point,
+// so it keeps Y as values, maps only each column's lowest and highest, and keeps its
+// running figures in locals.
+void AddEnvelope(const PointSeries& points, const IndexSpan& span, const ScaleMap& x,
+                 const ScaleMap& y, const QRectF& guard, TraceGeometry& geometry) {
+    const double* xs = points.xs().data();
+    const double* ys = points.ys().data();
+    bool joined = false; // to the column before
+    double previousColumn = 0, previousPx = 0, previousValue = 0;
+    std::size_t i = span.first;
+    while (i <= span.last) {
+        const double px = x.toPixel(xs[i]);
+        const double value = ys[i];
+        if (!std::isfinite(px) || !std::isfinite(value)) {
+            joined = false;
+            ++i;
+            continue;
         }
-        const double column = std::floor(p.x());
-        if (open_ && column == column_) {
-            low_ = std::min(low_, p.y());
-            high_ = std::max(high_, p.y());
-            last_ = p;
-            return;
+        const double column = ColumnOf(px);
+        double low = value, high = value;
+        if (joined && std::abs(column - previousColumn) == 1) {
+            low = std::min(low, previousValue);
+            high = std::max(high, previousValue);
+        } else if (joined) {
+            if (const auto link = ClipToBox({previousPx, y.toPixel(previousValue)},
+                                            {px, y.toPixel(value)}, guard))
+                geometry.links.push_back(*link);
         }
-        if (open_) {
-            flush();
-            addLine(last_, p);
+
+        double lastPx = px, lastValue = value;
+        const double columnEnd = column + 1;
+        for (++i; i <= span.last; ++i) {
+            const double nextPx = x.toPixel(xs[i]);
+            const double next = ys[i];
+            if (!(nextPx >= column && nextPx < columnEnd) || !std::isfinite(next)) break;
+            low = std::min(low, next);
+            high = std::max(high, next);
+            lastPx = nextPx;
+            lastValue = next;
         }
-        open_ = true;
-        column_ = column;
-        first_ = last_ = p;
-        low_ = high_ = p.y();
-    }
 
-    void finish() {
-        flush();
-        open_ = false;
+        const double centre = column + 0.5;
+        if (centre >= guard.left() && centre <= guard.right()) {
+            const double a = std::clamp(y.toPixel(low), guard.top(), guard.bottom());
+            const double b = std::clamp(y.toPixel(high), guard.top(), guard.bottom());
+            geometry.columns.push_back(QLineF(centre, std::min(a, b), centre, std::max(a, b)));
+        }
+        joined = true;
+        previousColumn = column;
+        previousPx = lastPx;
+        previousValue = lastValue;
     }
-
-private:
-    void flush() {
-        if (open_ && high_ > low_) addLine({first_.x(), low_}, {first_.x(), high_});
-    }
-
-    void addLine(QPointF a, QPointF b) {
-        if (const auto clipped = ClipToBox(a, b, guard_)) lines_.push_back(*clipped);
-    }
-
-    QVector<QLineF>& lines_;
-    QRectF guard_;
-    bool open_ = false;
-    double column_ = 0;
-    QPointF first_;
-    QPointF last_;
-    double low_ = 0;
-    double high_ = 0;
-};
+}
 
 } // namespace
 
@@ -176,12 +186,8 @@ TraceGeometry TraceGeometryOf(const Channel& channel, const ScaleMap& x, const S
     };
 
     if (visible > DensePointsPerColumn * plot.width()) {
-        ColumnEnvelope envelope(geometry.lines, guard);
-        for (const IndexSpan& span : spans) {
-            for (std::size_t i = span.first; i <= span.last; ++i)
-                envelope.add(pixel(i));
-            envelope.finish();
-        }
+        for (const IndexSpan& span : spans)
+            AddEnvelope(points, span, x, y, guard, geometry);
         return geometry;
     }
 

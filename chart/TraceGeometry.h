@@ -10,12 +10,14 @@
 struct Channel;
 
 // A channel's trace in pixels, ready to stroke: a path through the points where they are
-// few enough to see one by one, or, where many share a pixel column, each column's span
-// from lowest to highest plus the links between columns, as separate lines (one antialiased
-// path through a million points takes far longer to stroke).
+// few enough to see one by one, or, where many share a pixel column, each column's span from
+// lowest to highest as a separate vertical segment, plus straight links where the trace
+// leaves a column for one that is not its neighbour. (One antialiased path through a million
+// points takes far longer to stroke.)
 struct TraceGeometry {
     QPainterPath path;
-    QVector<QLineF> lines;
+    QVector<QLineF> columns; // vertical: x1 == x2, y1 <= y2
+    QVector<QLineF> links;
 };
 
 // Only points that can show within the X axis's range are visited. Every segment is kept

@@ -47,7 +47,7 @@ TEST(TraceGeometry, FewVisiblePointsMakeAPathSmoothOrStraight) {
     const Channel straight = WithPoints(Interpolation::Straight, 100000, index);
     const TraceGeometry curve = GeometryOf(smooth, XAxis(99899, 100), 0, 4000);
     const TraceGeometry lines = GeometryOf(straight, XAxis(99899, 100), 0, 4000);
-    EXPECT_TRUE(curve.lines.isEmpty());
+    EXPECT_TRUE(curve.columns.isEmpty());
     // 101 points inside, plus two neighbours before the left edge for the curve's shape and
     // one for the straight line.
     EXPECT_EQ(CurveElements(curve.path), 102);
@@ -55,16 +55,20 @@ TEST(TraceGeometry, FewVisiblePointsMakeAPathSmoothOrStraight) {
     EXPECT_EQ(lines.path.elementCount(), 102);
 }
 
-TEST(TraceGeometry, ManyPointsPerColumnBecomeAnEnvelopeOfSeparateLines) {
+TEST(TraceGeometry, ManyPointsPerColumnBecomeOneSegmentPerColumn) {
     const auto index = [](int i) { return static_cast<double>(i); };
     const Channel channel = WithPoints(Interpolation::CubicSpline, 1000000, index);
     const TraceGeometry geometry = GeometryOf(channel, XAxis(0, 1000000), 0, 4000);
     EXPECT_TRUE(geometry.path.isEmpty());
-    EXPECT_GT(geometry.lines.size(), Plot.width());
-    EXPECT_LE(geometry.lines.size(), 2 * Plot.width() + 2);
-    for (const QLineF& line : geometry.lines) {
-        ASSERT_GE(line.x1(), Plot.left() - 1);
-        ASSERT_LE(line.x2(), Plot.right() + 1);
+    EXPECT_GE(geometry.columns.size(), Plot.width());
+    EXPECT_LE(geometry.columns.size(), Plot.width() + 1);
+    EXPECT_TRUE(geometry.links.isEmpty()); // neighbouring columns join by themselves
+    double previousX = Plot.left() - 1;
+    for (const QLineF& column : geometry.columns) {
+        ASSERT_EQ(column.x1(), column.x2());
+        ASSERT_LE(column.y1(), column.y2());
+        ASSERT_GT(column.x1(), previousX);
+        previousX = column.x1();
     }
 }
 
@@ -73,7 +77,8 @@ TEST(TraceGeometry, XGoingBackFinishesWithBoundedGeometry) {
     const auto reloads = [](int i) { return static_cast<double>(i % 200000); };
     const Channel channel = WithPoints(Interpolation::CubicSpline, 600000, reloads);
     const TraceGeometry dense = GeometryOf(channel, XAxis(0, 200000), 0, 4000);
-    EXPECT_LE(dense.lines.size(), 3 * (2 * Plot.width() + 2));
+    EXPECT_LE(dense.columns.size(), 3 * (Plot.width() + 1));
+    EXPECT_EQ(dense.links.size(), 2); // each jump back to the left edge
     const TraceGeometry sparse = GeometryOf(channel, XAxis(0, 100), 0, 4000);
     EXPECT_GT(CurveElements(sparse.path), 3 * 99);
 }
