@@ -3,24 +3,18 @@
 #include <QFileInfo>
 
 DefaultErrorBox::DefaultErrorBox(DialogSeam& dialogs, QWidget* parent, QString caption)
-    : dialogs_(dialogs), parent_(parent), caption_(std::move(caption))
-{
-}
+    : dialogs_(dialogs), parent_(parent), caption_(std::move(caption)) {}
 
-QString DefaultErrorBox::boxText(const QString& message)
-{
-    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
-        return message + QLatin1Char('.');
+QString DefaultErrorBox::boxText(const QString& message) {
+    if (!message.isEmpty() && message.back() > QLatin1Char('.')) return message + QLatin1Char('.');
     return message;
 }
 
-void DefaultErrorBox::report(const QString& message)
-{
+void DefaultErrorBox::report(const QString& message) {
     const QString text = boxText(message);
     if (showing_) {
         const QString& latest = pending_.empty() ? current_ : pending_.back();
-        if (text != latest)
-            pending_.push_back(text);
+        if (text != latest) pending_.push_back(text);
         return;
     }
 
@@ -28,19 +22,16 @@ void DefaultErrorBox::report(const QString& message)
     current_ = text;
     for (;;) {
         dialogs_.showMessage(parent_, caption_, current_, DialogSeam::MessageIcon::Error);
-        if (pending_.empty())
-            break;
+        if (pending_.empty()) break;
         current_ = pending_.front();
         pending_.pop_front();
     }
     showing_ = false;
 }
 
-QString ApplicationTitle(const QString& programFilePath)
-{
+QString ApplicationTitle(const QString& programFilePath) {
     const QString name = QFileInfo(programFilePath).fileName();
     const QString stem = name.left(name.indexOf(QLatin1Char('.')));
-    if (stem.isEmpty())
-        return stem;
+    if (stem.isEmpty()) return stem;
     return stem.left(1) + stem.mid(1).toLower();
 }

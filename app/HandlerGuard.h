@@ -7,8 +7,7 @@
 
 // Runs one handler's body; an error ends the handler, keeps what it did before, and goes
 // to the default error box. Nothing is thrown back into Qt's event loop.
-template <typename Body> void RunGuarded(DefaultErrorBox& errorBox, Body&& body) noexcept
-{
+template <typename Body> void RunGuarded(DefaultErrorBox& errorBox, Body&& body) noexcept {
     QString message;
     try {
         std::forward<Body>(body)();

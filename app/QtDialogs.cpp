@@ -7,8 +7,7 @@
 namespace {
 
 std::optional<QString> runFileDialog(QWidget* parent, const QString& initialName,
-                                     QFileDialog::AcceptMode mode)
-{
+                                     QFileDialog::AcceptMode mode) {
     QFileDialog dialog(parent);
     dialog.setAcceptMode(mode);
     // AnyFile for both: the open dialog hands back a typed name of a missing file, and
@@ -16,26 +15,22 @@ std::optional<QString> runFileDialog(QWidget* parent, const QString& initialName
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     dialog.selectFile(initialName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().constFirst();
 }
 
 } // namespace
 
-std::optional<QString> QtDialogs::chooseSaveFile(QWidget* parent, const QString& initialName)
-{
+std::optional<QString> QtDialogs::chooseSaveFile(QWidget* parent, const QString& initialName) {
     return runFileDialog(parent, initialName, QFileDialog::AcceptSave);
 }
 
-std::optional<QString> QtDialogs::chooseOpenFile(QWidget* parent, const QString& initialName)
-{
+std::optional<QString> QtDialogs::chooseOpenFile(QWidget* parent, const QString& initialName) {
     return runFileDialog(parent, initialName, QFileDialog::AcceptOpen);
 }
 
 void QtDialogs::showMessage(QWidget* parent, const QString& caption, const QString& text,
-                            MessageIcon icon)
-{
+                            MessageIcon icon) {
     const QMessageBox::Icon boxIcon = icon == MessageIcon::Error      ? QMessageBox::Critical
                                       : icon == MessageIcon::Question ? QMessageBox::Question
                                                                       : QMessageBox::NoIcon;
@@ -44,8 +39,7 @@ void QtDialogs::showMessage(QWidget* parent, const QString& caption, const QStri
 }
 
 DialogSeam::Answer QtDialogs::askYesNoCancel(QWidget* parent, const QString& caption,
-                                             const QString& text)
-{
+                                             const QString& text) {
     QMessageBox box(QMessageBox::Question, caption, text,
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
     switch (box.exec()) {
@@ -58,8 +52,7 @@ DialogSeam::Answer QtDialogs::askYesNoCancel(QWidget* parent, const QString& cap
     }
 }
 
-bool QtDialogs::runPrintDialog(QWidget* parent, QPrinter& printer)
-{
+bool QtDialogs::runPrintDialog(QWidget* parent, QPrinter& printer) {
     QPrintDialog dialog(&printer, parent);
     return dialog.exec() == QDialog::Accepted;
 }

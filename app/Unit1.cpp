@@ -33,8 +33,7 @@ const QString unsavedLogQuestion = QStringLiteral("数据尚未保存，是否�
 TForm1::TForm1(ProgramState& state, DialogSeam& dialogs, int buildSensorKind, QWidget* parent)
     : QWidget(parent), state_(state), dialogs_(dialogs), buildSensorKind_(buildSensorKind),
       errorBox_(dialogs, this, ApplicationTitle(QCoreApplication::applicationFilePath())),
-      applicationTitle_(ApplicationTitle(QCoreApplication::applicationFilePath()))
-{
+      applicationTitle_(ApplicationTitle(QCoreApplication::applicationFilePath())) {
     createLayout();
     createComponents();
     connectHandlers();
@@ -44,8 +43,7 @@ TForm1::TForm1(ProgramState& state, DialogSeam& dialogs, int buildSensorKind, QW
 
 TForm1::~TForm1() = default;
 
-void TForm1::createComponents()
-{
+void TForm1::createComponents() {
     Timer1 = new AcquisitionTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
 
@@ -62,8 +60,7 @@ void TForm1::createComponents()
     routeChartDialogs();
 }
 
-void TForm1::connectHandlers()
-{
+void TForm1::connectHandlers() {
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
     connect(SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
@@ -73,8 +70,7 @@ void TForm1::connectHandlers()
 }
 
 // The chart's own pictures, printouts and failures go through the window's dialogs.
-void TForm1::routeChartDialogs()
-{
+void TForm1::routeChartDialogs() {
     ChartDialogs& chartDialogs = iPlot1->dialogs();
     chartDialogs.choosePictureFile = [this](const QString& proposedName) {
         return dialogs_.chooseSaveFile(this, proposedName);
@@ -85,8 +81,7 @@ void TForm1::routeChartDialogs()
     chartDialogs.showError = [this](const QString& message) { errorBox_.report(message); };
 }
 
-void TForm1::FormCreate()
-{
+void TForm1::FormCreate() {
     state_.SensorKind = buildSensorKind_;
     if (state_.SensorKind == 1) {
         rzlabel1->setText(QStringLiteral("实时距离(mm)"));
@@ -109,55 +104,48 @@ void TForm1::FormCreate()
 // The serial line takes every setting from the facility itself; nothing to do here.
 void TForm1::COMM_init() {}
 
-void TForm1::iplot_init() { SetUpLiveChart(iPlot1->model(), state_.SensorKind); }
+void TForm1::iplot_init() {
+    SetUpLiveChart(iPlot1->model(), state_.SensorKind);
+}
 
-void TForm1::Button1Click()
-{
+void TForm1::Button1Click() {
     RunGuarded(errorBox_, [this] { simulation_->produce(); });
 }
 
-void TForm1::Button2Click()
-{
+void TForm1::Button2Click() {
     RunGuarded(errorBox_, [this] {
         portButton_->click(Edit1->text().toStdString(), Edit2->text().toStdString(),
                            decimalSeparator_);
     });
 }
 
-void TForm1::Timer1Timer()
-{
+void TForm1::Timer1Timer() {
     RunGuarded(errorBox_, [this] { cycle_->tick(); });
 }
 
-void TForm1::SpeedButton1Click()
-{
+void TForm1::SpeedButton1Click() {
     RunGuarded(errorBox_, [this] { saveLog(); });
 }
 
-void TForm1::SpeedButton2Click()
-{
+void TForm1::SpeedButton2Click() {
     RunGuarded(errorBox_, [this] {
         const std::optional<QString> path = dialogs_.chooseOpenFile(this, logFileNameField);
-        if (!path)
-            return;
+        if (!path) return;
         datalog::OpenLogFile(*log_, *path, decimalSeparator_, state_.SampleCounter,
                              [this](double x, double y) { iPlot1->addPoint(0, x, y); });
     });
 }
 
-bool TForm1::saveLog()
-{
+bool TForm1::saveLog() {
     const std::optional<QString> path = dialogs_.chooseSaveFile(this, logFileNameField);
-    if (!path)
-        return false;
+    if (!path) return false;
     datalog::SaveLogFile(log_->wholeText(), *path);
     log_->setModified(false);
     return true;
 }
 
 // Lines not yet saved are the operator's readings: ask before they are thrown away.
-void TForm1::FormClose(QCloseEvent* event)
-{
+void TForm1::FormClose(QCloseEvent* event) {
     if (log_->isEmpty() || !log_->isModified()) {
         event->accept();
         return;
@@ -181,45 +169,39 @@ void TForm1::FormClose(QCloseEvent* event)
     }
 }
 
-void TForm1::closeEvent(QCloseEvent* event) { FormClose(event); }
+void TForm1::closeEvent(QCloseEvent* event) {
+    FormClose(event);
+}
 
-void TForm1::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::LocaleChange)
-        readDecimalSeparator();
+void TForm1::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LocaleChange) readDecimalSeparator();
     QWidget::changeEvent(event);
 }
 
-void TForm1::readDecimalSeparator()
-{
+void TForm1::readDecimalSeparator() {
     decimalSeparator_ = datalog::ReadDecimalSeparator();
     iSevenSegmentAnalog1->setDecimalSeparator(decimalSeparator_);
     iSevenSegmentAnalog2->setDecimalSeparator(decimalSeparator_);
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == Edit1 && event->type() == QEvent::FocusIn)
-        offerSerialDevices();
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Edit1 && event->type() == QEvent::FocusIn) offerSerialDevices();
     return QWidget::eventFilter(watched, event);
 }
 
 // Read when the operator comes to the port field, so a device plugged in meanwhile shows.
-void TForm1::offerSerialDevices()
-{
+void TForm1::offerSerialDevices() {
     QStringList names;
     for (const std::string& name : SerialDeviceNames())
         names << QString::fromStdString(name);
     serialDevices_->setStringList(names);
 }
 
-void TForm1::setPortButtonCaption(const std::string& caption)
-{
+void TForm1::setPortButtonCaption(const std::string& caption) {
     Button2->setText(QString::fromStdString(caption));
 }
 
-void TForm1::showModalMessage(const std::string& text)
-{
+void TForm1::showModalMessage(const std::string& text) {
     dialogs_.showMessage(this, applicationTitle_, QString::fromStdString(text),
                          DialogSeam::MessageIcon::None);
 }

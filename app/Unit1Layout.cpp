@@ -25,8 +25,7 @@ constexpr int hiddenBannerHeight = 1;
 
 // The faces the layout names are Windows fonts; the CJK faces after them stand in for
 // them elsewhere at the same character height.
-QFont layoutFont(QStringList families, int characterHeight)
-{
+QFont layoutFont(QStringList families, int characterHeight) {
     families << QStringLiteral("WenQuanYi Micro Hei") << QStringLiteral("Noto Sans CJK SC");
     QFont font;
     font.setFamilies(families);
@@ -34,29 +33,25 @@ QFont layoutFont(QStringList families, int characterHeight)
     return font;
 }
 
-QFont yaHei(int characterHeight)
-{
+QFont yaHei(int characterHeight) {
     return layoutFont({QStringLiteral("Microsoft YaHei"), QStringLiteral("微软雅黑")},
                       characterHeight);
 }
 
-template <typename Widget> Widget* place(Widget* widget, const char* name, QRect geometry)
-{
+template <typename Widget> Widget* place(Widget* widget, const char* name, QRect geometry) {
     widget->setObjectName(QLatin1String(name));
     widget->setGeometry(geometry);
     return widget;
 }
 
-void makeRaisedPanel(QFrame* panel)
-{
+void makeRaisedPanel(QFrame* panel) {
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     panel->setLineWidth(1);
     panel->setAutoFillBackground(true);
 }
 
 QToolButton* speedButton(QWidget* parent, const char* name, QRect geometry, const QString& text,
-                         const QIcon& icon)
-{
+                         const QIcon& icon) {
     auto* button = place(new QToolButton(parent), name, geometry);
     button->setText(text);
     button->setIcon(icon);
@@ -70,8 +65,7 @@ QToolButton* speedButton(QWidget* parent, const char* name, QRect geometry, cons
 
 } // namespace
 
-void TForm1::createLayout()
-{
+void TForm1::createLayout() {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("澜珀-传感器实时监测软件"));
     setWindowIcon(ProgramIcon());
@@ -104,10 +98,10 @@ void TForm1::createLayout()
     rzlabel1 = place(new QLabel(QStringLiteral("实时距离（mm）"), Panel1), "rzlabel1",
                      QRect(24, 24, 150, 25));
     rzlabel1->setFont(yaHei(19));
-    iSevenSegmentAnalog1 = place(new SevenSegmentReadout(Panel1), "iSevenSegmentAnalog1",
-                                 QRect(170, 14, 119, 43));
-    Button1 = place(new QPushButton(QStringLiteral("test"), Panel1), "Button1",
-                    QRect(416, 8, 75, 25));
+    iSevenSegmentAnalog1 =
+        place(new SevenSegmentReadout(Panel1), "iSevenSegmentAnalog1", QRect(170, 14, 119, 43));
+    Button1 =
+        place(new QPushButton(QStringLiteral("test"), Panel1), "Button1", QRect(416, 8, 75, 25));
     Button1->hide();
     Button2 = place(new QPushButton(QStringLiteral("打开串口"), Panel1), "Button2",
                     QRect(652, 23, 100, 30));
@@ -120,16 +114,16 @@ void TForm1::createLayout()
     completer->setCaseSensitivity(Qt::CaseInsensitive);
     completer->setCompletionMode(QCompleter::PopupCompletion);
     Edit1->setCompleter(completer);
-    iSevenSegmentAnalog2 = place(new SevenSegmentReadout(Panel1), "iSevenSegmentAnalog2",
-                                 QRect(296, 14, 113, 43));
+    iSevenSegmentAnalog2 =
+        place(new SevenSegmentReadout(Panel1), "iSevenSegmentAnalog2", QRect(296, 14, 113, 43));
     iSevenSegmentAnalog2->hide();
     CheckBox1 = place(new QCheckBox(QStringLiteral("高速采集"), Panel1), "CheckBox1",
                       QRect(537, 8, 97, 17));
     CheckBox1->hide();
 
-    PageControl1 = place(new QTabWidget(this), "PageControl1",
-                         QRect(0, fileBarHeight + readingBarHeight, 770,
-                               672 - fileBarHeight - readingBarHeight));
+    PageControl1 = place(
+        new QTabWidget(this), "PageControl1",
+        QRect(0, fileBarHeight + readingBarHeight, 770, 672 - fileBarHeight - readingBarHeight));
     TabSheet1 = new QWidget;
     TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
     TabSheet2 = new QWidget;
@@ -161,21 +155,18 @@ void TForm1::createLayout()
 
 // The bars are top-aligned: they keep their height and follow the window's width; the
 // page control takes what is left. A hidden bar takes no room.
-void TForm1::layOutBars()
-{
+void TForm1::layOutBars() {
     int top = 0;
     for (QWidget* bar : {static_cast<QWidget*>(Panel2), static_cast<QWidget*>(Panel3),
                          static_cast<QWidget*>(Panel1)}) {
-        if (bar->isHidden())
-            continue;
+        if (bar->isHidden()) continue;
         bar->setGeometry(0, top, width(), bar->height());
         top += bar->height();
     }
     PageControl1->setGeometry(0, top, width(), std::max(0, height() - top));
 }
 
-void TForm1::resizeEvent(QResizeEvent* event)
-{
+void TForm1::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layOutBars();
 }

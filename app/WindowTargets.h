@@ -31,11 +31,8 @@ private:
 class LogOnText final : public LogTarget {
 public:
     LogOnText(LogText& log, const char& decimalSeparator)
-        : log_(log), decimalSeparator_(decimalSeparator)
-    {
-    }
-    void appendLogLine(float value) override
-    {
+        : log_(log), decimalSeparator_(decimalSeparator) {}
+    void appendLogLine(float value) override {
         datalog::AppendLogLine(log_, value, decimalSeparator_);
     }
 

@@ -25,16 +25,13 @@ public:
 class FirstPaint : public QObject {
 public:
     bool painted = false;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted = true;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted = true;
         return false;
     }
 };
 
-template <typename MakeWindow> void showUntilPainted(benchmark::State& state, MakeWindow make)
-{
+template <typename MakeWindow> void showUntilPainted(benchmark::State& state, MakeWindow make) {
     for (auto _ : state) {
         FirstPaint watcher;
         qApp->installEventFilter(&watcher);
@@ -50,8 +47,7 @@ template <typename MakeWindow> void showUntilPainted(benchmark::State& state, Ma
     }
 }
 
-void BM_EmptyWindow(benchmark::State& state)
-{
+void BM_EmptyWindow(benchmark::State& state) {
     showUntilPainted(state, [] {
         auto window = std::make_unique<QWidget>();
         window->resize(770, 672);
@@ -60,8 +56,7 @@ void BM_EmptyWindow(benchmark::State& state)
 }
 BENCHMARK(BM_EmptyWindow)->Unit(benchmark::kMillisecond);
 
-void BM_MainWindow(benchmark::State& state)
-{
+void BM_MainWindow(benchmark::State& state) {
     NoDialogs dialogs;
     ProgramState programState;
     showUntilPainted(state, [&]() -> std::unique_ptr<QWidget> {
@@ -73,8 +68,7 @@ BENCHMARK(BM_MainWindow)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

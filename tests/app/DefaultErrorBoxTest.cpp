@@ -6,16 +6,15 @@
 
 #include <stdexcept>
 
-TEST(DefaultErrorBox, TextGetsAFullStopOnlyAfterCharactersSortingAfterIt)
-{
+TEST(DefaultErrorBox, TextGetsAFullStopOnlyAfterCharactersSortingAfterIt) {
     const std::vector<std::pair<QString, QString>> cases = {
         {"Stream write error", "Stream write error."},
         {"Device not opened.", "Device not opened."},
         {"Unable to read from port. (error 5: Input/output error)",
          "Unable to read from port. (error 5: Input/output error)"},
         {"'' is not a valid floating point value", "'' is not a valid floating point value."},
-        {"value,", "value,"},   // ',' sorts before '.'
-        {"a/b/", "a/b/."},      // '/' sorts after it
+        {"value,", "value,"}, // ',' sorts before '.'
+        {"a/b/", "a/b/."},    // '/' sorts after it
         {"串口打开失败", "串口打开失败."},
         {"", ""},
     };
@@ -23,8 +22,7 @@ TEST(DefaultErrorBox, TextGetsAFullStopOnlyAfterCharactersSortingAfterIt)
         EXPECT_EQ(DefaultErrorBox::boxText(message), expected) << message.toStdString();
 }
 
-TEST(DefaultErrorBox, CaptionIsTheProgramNameUpToItsFirstDot)
-{
+TEST(DefaultErrorBox, CaptionIsTheProgramNameUpToItsFirstDot) {
     const std::vector<std::pair<QString, QString>> cases = {
         {"/opt/tool/Project1", "Project1"},
         {"C:/Tools/PROJECT1.EXE", "Project1"},
@@ -35,8 +33,7 @@ TEST(DefaultErrorBox, CaptionIsTheProgramNameUpToItsFirstDot)
         EXPECT_EQ(ApplicationTitle(path), expected) << path.toStdString();
 }
 
-TEST(DefaultErrorBox, ShowsErrorIconAndCaption)
-{
+TEST(DefaultErrorBox, ShowsErrorIconAndCaption) {
     ScriptedDialogs dialogs;
     DefaultErrorBox box(dialogs, nullptr, "Project1");
     box.report("Stream write error");
@@ -46,8 +43,7 @@ TEST(DefaultErrorBox, ShowsErrorIconAndCaption)
     EXPECT_EQ(dialogs.messages[0].icon, DialogSeam::MessageIcon::Error);
 }
 
-TEST(DefaultErrorBox, OneBoxAtATimeAndRepeatsMerged)
-{
+TEST(DefaultErrorBox, OneBoxAtATimeAndRepeatsMerged) {
     ScriptedDialogs dialogs;
     DefaultErrorBox box(dialogs, nullptr, "Project1");
     // While the first box is open, ticks keep failing.
@@ -65,8 +61,8 @@ TEST(DefaultErrorBox, OneBoxAtATimeAndRepeatsMerged)
     for (const auto& m : dialogs.messages)
         shown.push_back(m.text);
     EXPECT_EQ(shown, (std::vector<QString>{"Unable to read from port. (error 5: I/O)",
-                                            "Unable to write to port. (error 5: I/O)",
-                                            "Unable to read from port. (error 5: I/O)"}));
+                                           "Unable to write to port. (error 5: I/O)",
+                                           "Unable to read from port. (error 5: I/O)"}));
     EXPECT_FALSE(box.isShowing());
 
     // Once closed, the same error opens a new box.
@@ -74,8 +70,7 @@ TEST(DefaultErrorBox, OneBoxAtATimeAndRepeatsMerged)
     EXPECT_EQ(dialogs.messages.size(), 4u);
 }
 
-TEST(HandlerGuard, ErrorEndsTheHandlerKeepsEarlierWorkAndGoesToTheBox)
-{
+TEST(HandlerGuard, ErrorEndsTheHandlerKeepsEarlierWorkAndGoesToTheBox) {
     ScriptedDialogs dialogs;
     DefaultErrorBox box(dialogs, nullptr, "Project1");
     int steps = 0;

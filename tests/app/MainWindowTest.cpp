@@ -1,5 +1,6 @@
 #include "ScriptedDialogs.h"
 #include "SevenSegmentReadout.h"
+#include "TestApplication.h"
 #include "Unit1.h"
 
 #include <QApplication>
@@ -17,21 +18,11 @@
 
 namespace {
 
-int argc = 1;
-char programName[] = "Project1";
-char* argv[] = {programName, nullptr};
-QApplication* application = nullptr;
-
 class MainWindowTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!application)
-            application = new QApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { TestApplication(); }
 
-    template <typename W = QWidget> W* control(TForm1& form, const char* name)
-    {
+    template <typename W = QWidget> W* control(TForm1& form, const char* name) {
         auto* widget = form.findChild<W*>(QLatin1String(name));
         EXPECT_NE(widget, nullptr) << name;
         return widget;
@@ -41,21 +32,16 @@ protected:
     ScriptedDialogs dialogs;
 };
 
-QString textOf(QWidget* w)
-{
-    if (auto* b = qobject_cast<QAbstractButton*>(w))
-        return b->text();
-    if (auto* l = qobject_cast<QLabel*>(w))
-        return l->text();
-    if (auto* e = qobject_cast<QLineEdit*>(w))
-        return e->text();
+QString textOf(QWidget* w) {
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
+    if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
     return {};
 }
 
 } // namespace
 
-TEST_F(MainWindowTest, EveryControlAsLaidOut)
-{
+TEST_F(MainWindowTest, EveryControlAsLaidOut) {
     TForm1 form(state, dialogs);
     struct Expected {
         const char* name;
@@ -98,8 +84,7 @@ TEST_F(MainWindowTest, EveryControlAsLaidOut)
     }
 }
 
-TEST_F(MainWindowTest, WindowPagesAndLog)
-{
+TEST_F(MainWindowTest, WindowPagesAndLog) {
     TForm1 form(state, dialogs);
     EXPECT_EQ(form.objectName(), "Form1");
     EXPECT_EQ(form.windowTitle(), "澜珀-传感器实时监测软件");
@@ -131,8 +116,7 @@ TEST_F(MainWindowTest, WindowPagesAndLog)
     EXPECT_FALSE(state.SimulationMode);
 }
 
-TEST_F(MainWindowTest, BarsFollowTheWidthAndThePagesTakeTheRest)
-{
+TEST_F(MainWindowTest, BarsFollowTheWidthAndThePagesTakeTheRest) {
     TForm1 form(state, dialogs);
     form.show();
     form.resize(1000, 800);
@@ -143,8 +127,7 @@ TEST_F(MainWindowTest, BarsFollowTheWidthAndThePagesTakeTheRest)
     EXPECT_EQ(control(form, "Button2")->pos(), QPoint(652, 23));
 }
 
-TEST_F(MainWindowTest, FocusStartsOnThePortButtonAndTabsThroughTheFields)
-{
+TEST_F(MainWindowTest, FocusStartsOnThePortButtonAndTabsThroughTheFields) {
     TForm1 form(state, dialogs);
     form.show();
     QApplication::setActiveWindow(&form);
@@ -157,12 +140,12 @@ TEST_F(MainWindowTest, FocusStartsOnThePortButtonAndTabsThroughTheFields)
         // The page control takes the focus on its tab bar.
         EXPECT_TRUE(QApplication::focusWidget() == expected ||
                     expected->isAncestorOf(QApplication::focusWidget()))
-            << next << " expected, focus on " << QApplication::focusWidget()->objectName().toStdString();
+            << next << " expected, focus on "
+            << QApplication::focusWidget()->objectName().toStdString();
     }
 }
 
-TEST_F(MainWindowTest, FormCreateForEachSensorKind)
-{
+TEST_F(MainWindowTest, FormCreateForEachSensorKind) {
     struct Case {
         int kind;
         QString caption;

@@ -30,28 +30,23 @@ public:
     // Runs while a message is "on screen", as the event loop would run timer ticks.
     std::function<void()> whileMessageShown;
 
-    std::optional<QString> chooseSaveFile(QWidget*, const QString& initialName) override
-    {
+    std::optional<QString> chooseSaveFile(QWidget*, const QString& initialName) override {
         return next(saveAnswers, initialName);
     }
-    std::optional<QString> chooseOpenFile(QWidget*, const QString& initialName) override
-    {
+    std::optional<QString> chooseOpenFile(QWidget*, const QString& initialName) override {
         return next(openAnswers, initialName);
     }
     void showMessage(QWidget*, const QString& caption, const QString& text,
-                     MessageIcon icon) override
-    {
+                     MessageIcon icon) override {
         messages.push_back({caption, text, icon});
         if (whileMessageShown) {
             auto during = std::move(whileMessageShown);
             during();
         }
     }
-    Answer askYesNoCancel(QWidget*, const QString&, const QString& text) override
-    {
+    Answer askYesNoCancel(QWidget*, const QString&, const QString& text) override {
         questions.push_back(text);
-        if (questionAnswers.empty())
-            return Answer::Cancel;
+        if (questionAnswers.empty()) return Answer::Cancel;
         const Answer answer = questionAnswers.front();
         questionAnswers.pop_front();
         return answer;
@@ -59,15 +54,12 @@ public:
     bool runPrintDialog(QWidget*, QPrinter&) override { return printAnswer; }
 
 private:
-    std::optional<QString> next(std::deque<QString>& answers, const QString& initial)
-    {
+    std::optional<QString> next(std::deque<QString>& answers, const QString& initial) {
         initialNames.push_back(initial);
-        if (answers.empty())
-            return std::nullopt;
+        if (answers.empty()) return std::nullopt;
         const QString answer = answers.front();
         answers.pop_front();
-        if (answer.isNull())
-            return std::nullopt;
+        if (answer.isNull()) return std::nullopt;
         return answer;
     }
 };

@@ -15,12 +15,13 @@ namespace {
 
 std::atomic<bool> stopRequested{false};
 
-void requestStop(int) { stopRequested = true; }
+void requestStop(int) {
+    stopRequested = true;
+}
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     std::vector<std::uint16_t> values;
     for (int i = 1; i < argc; ++i)
         values.push_back(static_cast<std::uint16_t>(std::stoul(argv[i], nullptr, 0)));

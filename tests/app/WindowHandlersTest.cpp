@@ -1,0 +1,230 @@
+// The window's handlers wired to the real modules: log files through the dialog seam, the
+// unsaved-log question, the port button on a real pseudo-terminal, and errors from a tick.
+#include "ChartWidget.h"
+#include "ModbusSlavePeer.h"
+#include "RawPeer.h"
+#include "ScriptedDialogs.h"
+#include "TestApplication.h"
+#include "Unit1.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class WindowHandlersTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { TestApplication(); }
+
+    QString pathIn(const char* name) const { return folder.filePath(QLatin1String(name)); }
+
+    static std::vector<std::pair<double, double>> points(TForm1& form, int channel) {
+        const auto& series =
+            form.findChild<ChartWidget*>("iPlot1")->model().channel(channel).points;
+        std::vector<std::pair<double, double>> result;
+        for (std::size_t i = 0; i < series.size(); ++i)
+            result.emplace_back(series.x(i), series.y(i));
+        return result;
+    }
+    static QString logText(TForm1& form) {
+        return form.findChild<QPlainTextEdit*>("Memo1")->toPlainText();
+    }
+    static void writeFile(const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    // Whether closing the window now would let it close.
+    static bool closeAccepted(TForm1& form) {
+        QCloseEvent event;
+        QCoreApplication::sendEvent(&form, &event);
+        return event.isAccepted();
+    }
+
+    QTemporaryDir folder;
+    ProgramState state;
+    ScriptedDialogs dialogs;
+};
+
+} // namespace
+
+TEST_F(WindowHandlersTest, SavedLogReopensInANewWindowAtTheSameValues) {
+    TForm1 first(state, dialogs);
+    for (int i = 0; i < 5; ++i)
+        first.Button1Click();
+    dialogs.saveAnswers.push_back(pathIn("run.csv"));
+    first.SpeedButton1Click();
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    ProgramState secondState;
+    TForm1 second(secondState, dialogs);
+    dialogs.openAnswers.push_back(pathIn("run.csv"));
+    second.SpeedButton2Click();
+
+    EXPECT_EQ(dialogs.initialNames, (std::vector<QString>{"*.csv", "*.csv"}));
+    EXPECT_EQ(points(second, 0), points(first, 0));
+    EXPECT_EQ(points(first, 0).front(), (std::pair<double, double>{0, 20.1f}));
+    EXPECT_EQ(secondState.SampleCounter, 5u);
+    EXPECT_EQ(logText(second), logText(first));
+}
+
+TEST_F(WindowHandlersTest, CancellingTheOpenDialogChangesNothing) {
+    TForm1 form(state, dialogs);
+    for (int i = 0; i < 3; ++i)
+        form.Button1Click();
+    const QString before = logText(form);
+    form.SpeedButton2Click(); // no scripted answer: cancelled
+    EXPECT_EQ(state.SampleCounter, 3u);
+    EXPECT_EQ(points(form, 0).size(), 3u);
+    EXPECT_EQ(logText(form), before);
+}
+
+TEST_F(WindowHandlersTest, FileErrorsGoToTheErrorBoxAndKeepWhatWasDone) {
+    TForm1 form(state, dialogs);
+    form.Button1Click();
+    const QString missing = pathIn("missing.csv");
+    dialogs.openAnswers.push_back(missing);
+    form.SpeedButton2Click();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "Cannot open file " + missing + ".");
+    EXPECT_EQ(dialogs.messages[0].icon, DialogSeam::MessageIcon::Error);
+    EXPECT_EQ(dialogs.messages[0].caption,
+              ApplicationTitle(QCoreApplication::applicationFilePath()));
+    EXPECT_EQ(state.SampleCounter, 1u);
+
+    // A bad value stops the replot after the points before it.
+    writeFile(pathIn("bad.csv"), "10:00:00,1.5\r\n10:00:01,2.5\r\n10:00:02,x\r\n10:00:03,4\r\n");
+    dialogs.openAnswers.push_back(pathIn("bad.csv"));
+    form.SpeedButton2Click();
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(dialogs.messages[1].text, "'x' is not a valid floating point value.");
+    EXPECT_EQ(state.SampleCounter, 2u);
+    EXPECT_EQ(points(form, 0).size(), 3u); // one live reading, then two replotted
+    EXPECT_EQ(points(form, 0)[1], (std::pair<double, double>{0, 1.5}));
+}
+
+TEST_F(WindowHandlersTest, SimulatedReadingsGoOnFromTheReplottedCount) {
+    writeFile(pathIn("three.csv"), "caption\r\n10:00:00,7.0\r\n10:00:01,8.0\r\n10:00:02,9.0\r\n");
+    TForm1 form(state, dialogs);
+    dialogs.openAnswers.push_back(pathIn("three.csv"));
+    form.SpeedButton2Click();
+    form.Button1Click();
+    const auto plotted = points(form, 0);
+    ASSERT_EQ(plotted.size(), 4u);
+    EXPECT_EQ(plotted.back(), (std::pair<double, double>{3, 20.1f}));
+    EXPECT_TRUE(logText(form).trimmed().endsWith(",20.1"));
+}
+
+TEST_F(WindowHandlersTest, ClosingAsksOnlyForUnsavedLines) {
+    using Answer = DialogSeam::Answer;
+    struct Case {
+        const char* name;
+        int readings;
+        bool savedFirst;
+        std::vector<Answer> answers;
+        QString saveAnswer; // null: the save dialog is cancelled
+        bool asked;
+        bool closes;
+    };
+    const std::vector<Case> cases = {
+        {"empty log", 0, false, {}, {}, false, true},
+        {"saved log", 2, true, {}, {}, false, true},
+        {"unsaved, No", 2, false, {Answer::No}, {}, true, true},
+        {"unsaved, Cancel", 2, false, {Answer::Cancel}, {}, true, false},
+        {"unsaved, Yes, save cancelled", 2, false, {Answer::Yes}, {}, true, false},
+        {"unsaved, Yes, saved", 2, false, {Answer::Yes}, "closing.csv", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramState caseState;
+        ScriptedDialogs caseDialogs;
+        TForm1 form(caseState, caseDialogs);
+        for (int i = 0; i < c.readings; ++i)
+            form.Button1Click();
+        if (c.savedFirst) {
+            caseDialogs.saveAnswers.push_back(pathIn("saved.csv"));
+            form.SpeedButton1Click();
+        }
+        caseDialogs.questionAnswers.assign(c.answers.begin(), c.answers.end());
+        if (!c.saveAnswer.isNull())
+            caseDialogs.saveAnswers.push_back(pathIn(c.saveAnswer.toUtf8().constData()));
+        else if (!c.answers.empty() && c.answers.front() == Answer::Yes)
+            caseDialogs.saveAnswers.push_back(QString());
+        EXPECT_EQ(closeAccepted(form), c.closes);
+        EXPECT_EQ(caseDialogs.questions.size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_EQ(caseDialogs.questions[0], "数据尚未保存，是否保存？");
+        }
+        if (!c.saveAnswer.isNull()) {
+            EXPECT_TRUE(QFile::exists(pathIn(c.saveAnswer.toUtf8().constData())));
+        }
+    }
+}
+
+TEST_F(WindowHandlersTest, AnOpenedLogClosesWithoutAQuestion) {
+    writeFile(pathIn("opened.csv"), "10:00:00,1.0\r\n");
+    TForm1 form(state, dialogs);
+    dialogs.openAnswers.push_back(pathIn("opened.csv"));
+    form.SpeedButton2Click();
+    EXPECT_TRUE(closeAccepted(form));
+    EXPECT_TRUE(dialogs.questions.empty());
+}
+
+TEST_F(WindowHandlersTest, PortButtonOpensAndClosesARealPort) {
+    peers::ModbusSlavePeer sensor;
+    TForm1 form(state, dialogs);
+    auto* button = form.findChild<QPushButton*>("Button2");
+    form.findChild<QLineEdit*>("Edit1")->setText(QString::fromStdString(sensor.devicePath()));
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(button->text(), "关闭串口");
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(button->text(), "打开串口");
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(WindowHandlersTest, AFailedOpenShowsItsOwnMessage) {
+    TForm1 form(state, dialogs);
+    auto* button = form.findChild<QPushButton*>("Button2");
+    form.findChild<QLineEdit*>("Edit1")->setText(pathIn("no-such-device"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "串口打开失败");
+    EXPECT_EQ(dialogs.messages[0].icon, DialogSeam::MessageIcon::None);
+    EXPECT_EQ(dialogs.messages[0].caption,
+              ApplicationTitle(QCoreApplication::applicationFilePath()));
+    EXPECT_EQ(button->text(), "打开串口");
+}
+
+TEST_F(WindowHandlersTest, ATickThatFailsShowsTheErrorAndTheTicksGoOn) {
+    peers::RawPeer peer;
+    TForm1 form(state, dialogs);
+    form.findChild<QLineEdit*>("Edit1")->setText(QString::fromStdString(peer.devicePath()));
+    form.Button2Click();
+    ASSERT_EQ(form.findChild<QPushButton*>("Button2")->text(), "关闭串口");
+
+    peer.hangUp();
+    form.Timer1Timer();
+    form.Timer1Timer();
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(dialogs.messages[0].text.left(26), "Unable to read from port. ");
+    EXPECT_EQ(dialogs.messages[0].icon, DialogSeam::MessageIcon::Error);
+
+    // An error raised while its box is open waits, and an identical one merges into it.
+    dialogs.messages.clear();
+    dialogs.whileMessageShown = [&] {
+        form.Timer1Timer();
+        form.Timer1Timer();
+    };
+    form.Timer1Timer();
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+}
