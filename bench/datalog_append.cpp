@@ -74,16 +74,19 @@ BENCHMARK(BM_AppendLogLineAndPaint)
     ->Iterations(4 * kBatch)
     ->Repetitions(3);
 
-// Resident memory per held line: loaded at once, and built one append at a time.
+// Memory per held line, loaded at once or built one append at a time. The resident
+// figure holds only in a process of its own (run one case per process): freed memory
+// is reused without growing it.
 void BM_MemoryPerLine(benchmark::State& state) {
     const auto lines = static_cast<int>(state.range(0));
     const bool appended = state.range(1) != 0;
     for (auto _ : state) {
         const QString text = appended ? QString() : MakeLogText(lines);
-        const double before = ResidentMegabytes();
+        const double residentBefore = ResidentMegabytes();
+        const double heapBefore = HeapBytesInUse();
         auto shown = std::make_unique<ShownMemo>();
         if (appended) {
-            QTime time(9, 5, 7);
+            const QTime time(9, 5, 7);
             for (int i = 0; i < lines; ++i)
                 datalog::AppendLogLine(shown->log, 500.0f + static_cast<float>(i % 1000) / 10, '.',
                                        time);
@@ -91,7 +94,9 @@ void BM_MemoryPerLine(benchmark::State& state) {
             shown->log.replaceText(text);
         }
         QApplication::processEvents();
-        state.counters["bytes_per_line"] = (ResidentMegabytes() - before) * 1024 * 1024 / lines;
+        state.counters["heap_bytes_per_line"] = (HeapBytesInUse() - heapBefore) / lines;
+        state.counters["rss_bytes_per_line"] =
+            (ResidentMegabytes() - residentBefore) * 1024 * 1024 / lines;
     }
 }
 BENCHMARK(BM_MemoryPerLine)

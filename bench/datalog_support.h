@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include <malloc.h>
 #include <unistd.h>
 
 // What the data log benchmarks share: log text like the program writes, the
@@ -37,6 +38,13 @@ inline double ResidentMegabytes() {
     }
     return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) /
            (1024.0 * 1024.0);
+}
+
+// Bytes the program holds from the heap: unlike the resident size, it also shrinks
+// and grows again when freed memory is reused.
+inline double HeapBytesInUse() {
+    const struct mallinfo2 info = ::mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
 }
 
 #define DATALOG_BENCHMARK_MAIN()                                                                   \
