@@ -43,7 +43,8 @@ public:
     void paintPicture(QPainter& painter, QSize size) const;
     QImage picture() const;
 
-    // The toolbar's commands.
+    // The toolbar's commands. The buttons run them guarded, a failure going to
+    // dialogs().showError; called directly, saveToFile and print throw std::runtime_error.
     void resumeAll();
     void pauseAll();
     void zoomOutAll();
