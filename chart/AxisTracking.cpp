@@ -1,5 +1,7 @@
 #include "AxisTracking.h"
 
+#include <cmath>
+
 namespace {
 
 bool ApplyFirstPointRule(Axis& axis, double value) {
@@ -40,7 +42,8 @@ bool ScaleMinMax(Axis& axis, double value) {
 } // namespace
 
 bool TrackValue(Axis& axis, double value) {
-    if (!axis.tracking) return false;
+    // A value that is not a number would turn the range into one.
+    if (!axis.tracking || !std::isfinite(value)) return false;
     bool changed = ApplyFirstPointRule(axis, value);
     switch (axis.trackingStyle) {
     case TrackingStyle::SmoothScroll:

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,8 @@ TEST(AxisTracking, XAxisScrollsSmoothlyAndJumpsBack) {
         {"first value beyond the range", {500}, {500, 600}},
         {"first value below the range", {-20}, {-20, 80}},
         {"later value far beyond", {50, 500}, {400, 500}},
+        {"not a number moves nothing", {NAN, INFINITY}, {0, 100}},
+        {"nor counts as the first value", {NAN, 500}, {500, 600}},
     };
     for (const TrackingCase& c : cases) {
         ChartModel chart = LiveChart();
