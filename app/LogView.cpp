@@ -1,0 +1,617 @@
+#include "LogView.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontMetricsF>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QTextLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Room between the frame and the text, as a text box leaves it.
+constexpr qreal kMargin = 4;
+
+bool IsLineBreak(QChar c) {
+    return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
+// Writes `text` to `out` with every line break made '\n'; calls `lineStarts` with the
+// offset (in `out`) after each one. Returns the length written.
+template <typename OnLineBreak>
+qsizetype CopyWithPlainLineBreaks(QStringView text, QChar* out, OnLineBreak onLineBreak) {
+    qsizetype written = 0;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text[i];
+        if (!IsLineBreak(c)) {
+            out[written++] = c;
+            continue;
+        }
+        if (c == u'\r' && i + 1 < size && text[i + 1] == u'\n') ++i;
+        out[written++] = u'\n';
+        onLineBreak(written);
+    }
+    return written;
+}
+
+bool IsLatin1(QStringView text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; });
+}
+
+bool IsTypedText(const QString& text) {
+    if (text.isEmpty()) return false;
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() >= 0x20 && c.unicode() != 0x7f; });
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// LogTextBuffer
+
+QString LogTextBuffer::withPlainLineBreaks(QStringView text) {
+    QString plain(text.size(), Qt::Uninitialized);
+    plain.truncate(CopyWithPlainLineBreaks(text, plain.data(), [](qsizetype) {}));
+    return plain;
+}
+
+void LogTextBuffer::assign(QStringView text) {
+    QString plain(text.size(), Qt::Uninitialized);
+    std::vector<qsizetype> starts{0};
+    starts.reserve(size_t(text.size() / 16 + 1));
+    plain.truncate(CopyWithPlainLineBreaks(text, plain.data(),
+                                           [&](qsizetype next) { starts.push_back(next); }));
+    text_ = std::move(plain);
+    starts.shrink_to_fit();
+    lineStarts_ = std::move(starts);
+}
+
+qsizetype LogTextBuffer::insert(qsizetype position, QStringView text) {
+    position = std::clamp<qsizetype>(position, 0, size());
+    const QString plain = withPlainLineBreaks(text);
+    const qsizetype line = lineOf(position);
+    if (position == size())
+        text_.append(plain);
+    else
+        text_.insert(position, plain);
+
+    const auto after = lineStarts_.begin() + line + 1;
+    for (auto it = after; it != lineStarts_.end(); ++it)
+        *it += plain.size();
+    std::vector<qsizetype> newStarts;
+    for (qsizetype i = 0; i < plain.size(); ++i)
+        if (plain[i] == u'\n') newStarts.push_back(position + i + 1);
+    lineStarts_.insert(after, newStarts.begin(), newStarts.end());
+    return plain.size();
+}
+
+void LogTextBuffer::remove(qsizetype position, qsizetype count) {
+    position = std::clamp<qsizetype>(position, 0, size());
+    count = std::clamp<qsizetype>(count, 0, size() - position);
+    if (count == 0) return;
+    const qsizetype end = position + count;
+    // Lines that start inside the removed span lose their start: their break is gone.
+    const auto first = lineStarts_.begin() + lineOf(position) + 1;
+    const auto last = std::upper_bound(first, lineStarts_.end(), end);
+    const auto rest = lineStarts_.erase(first, last);
+    for (auto it = rest; it != lineStarts_.end(); ++it)
+        *it -= count;
+    text_.remove(position, count);
+}
+
+qsizetype LogTextBuffer::lineEnd(qsizetype line) const {
+    return line + 1 < lineCount() ? lineStart(line + 1) - 1 : size();
+}
+
+QStringView LogTextBuffer::line(qsizetype line) const {
+    const qsizetype start = lineStart(line);
+    return QStringView(text_).mid(start, lineEnd(line) - start);
+}
+
+qsizetype LogTextBuffer::lineOf(qsizetype position) const {
+    const auto it = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), position);
+    return qsizetype(it - lineStarts_.begin()) - 1;
+}
+
+QString LogTextBuffer::textWithCrLf() const {
+    QString crLf;
+    crLf.reserve(size() + lineCount());
+    for (qsizetype i = 0; i < lineCount(); ++i) {
+        crLf.append(line(i));
+        if (i + 1 < lineCount()) crLf.append(u"\r\n");
+    }
+    return crLf;
+}
+
+// ---------------------------------------------------------------------------------------
+// LogView
+
+LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent) {
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void LogView::setText(QStringView text) {
+    buffer_.assign(text);
+    caret_ = anchor_ = 0;
+    top_ = {};
+    preferredX_ = -1;
+    modified_ = false;
+    revealCaret_ = false;
+    viewport()->update();
+}
+
+void LogView::append(QStringView text) {
+    const bool caretAtEnd = caret_ == buffer_.size();
+    const bool selecting = anchor_ != caret_;
+    buffer_.insert(buffer_.size(), text);
+    modified_ = true;
+    if (caretAtEnd) {
+        caret_ = buffer_.size();
+        if (!selecting) anchor_ = caret_;
+        // Brought into view at the next paint: appends between two paints cost nothing more.
+        revealCaret_ = true;
+    }
+    viewport()->update();
+}
+
+void LogView::insertText(QStringView text) {
+    removeSelection();
+    caret_ += buffer_.insert(caret_, text);
+    anchor_ = caret_;
+    edited();
+}
+
+void LogView::setCaretPosition(qsizetype position, bool keepSelection) {
+    caret_ = std::clamp<qsizetype>(position, 0, buffer_.size());
+    if (!keepSelection) anchor_ = caret_;
+    preferredX_ = -1;
+    revealCaret_ = true;
+    viewport()->update();
+}
+
+QString LogView::selectedText() const {
+    return buffer_.text().mid(selectionStart(), selectionEnd() - selectionStart());
+}
+
+void LogView::selectAll() {
+    anchor_ = 0;
+    caret_ = buffer_.size();
+    revealCaret_ = true;
+    viewport()->update();
+}
+
+int LogView::rowCountOfLine(qsizetype line) const {
+    return int(rowStartsOf(line).size());
+}
+
+void LogView::copy() const {
+    if (selectionStart() != selectionEnd()) QGuiApplication::clipboard()->setText(selectedText());
+}
+
+void LogView::cut() {
+    if (selectionStart() == selectionEnd()) return;
+    copy();
+    if (removeSelection()) edited();
+}
+
+void LogView::paste() {
+    const QString text = QGuiApplication::clipboard()->text();
+    if (!text.isEmpty()) insertText(text);
+}
+
+// ---------------------------------------------------------------------------------------
+// Geometry
+
+qreal LogView::textWidth() const {
+    return std::max<qreal>(1, viewport()->width() - 2 * kMargin);
+}
+
+qreal LogView::rowHeight() const {
+    return std::max<qreal>(1, QFontMetricsF(font()).lineSpacing());
+}
+
+int LogView::visibleRowCount() const {
+    return std::max(1, int(std::floor(viewport()->height() / rowHeight())));
+}
+
+std::vector<qsizetype> LogView::rowStartsOf(qsizetype line) const {
+    const QStringView text = buffer_.line(line);
+    const QFontMetricsF metrics(font());
+    const qreal width = textWidth();
+    // Log lines are short: the widest glyph times the length settles most of them
+    // without measuring. Other scripts may come from a wider fallback font.
+    if (IsLatin1(text) && qreal(text.size()) * metrics.maxWidth() <= width) return {0};
+    if (metrics.horizontalAdvance(text.toString()) <= width) return {0};
+
+    QTextLayout layout(text.toString(), font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    std::vector<qsizetype> starts;
+    layout.beginLayout();
+    for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine()) {
+        row.setLineWidth(width);
+        starts.push_back(row.textStart());
+    }
+    layout.endLayout();
+    if (starts.empty()) starts.push_back(0);
+    return starts;
+}
+
+LogView::RowPosition LogView::rowOfPosition(qsizetype position) const {
+    const qsizetype line = buffer_.lineOf(position);
+    const auto starts = rowStartsOf(line);
+    const auto after =
+        std::upper_bound(starts.begin(), starts.end(), position - buffer_.lineStart(line));
+    return {line, int(after - starts.begin()) - 1};
+}
+
+int LogView::moveRows(RowPosition& at, int rows) const {
+    int moved = 0;
+    int rowsOfLine = rowCountOfLine(at.line);
+    while (moved < rows) {
+        if (at.row + 1 < rowsOfLine) {
+            ++at.row;
+        } else if (at.line + 1 < buffer_.lineCount()) {
+            ++at.line;
+            at.row = 0;
+            rowsOfLine = rowCountOfLine(at.line);
+        } else {
+            break;
+        }
+        ++moved;
+    }
+    while (moved > rows) {
+        if (at.row > 0) {
+            --at.row;
+        } else if (at.line > 0) {
+            --at.line;
+            at.row = rowCountOfLine(at.line) - 1;
+        } else {
+            break;
+        }
+        --moved;
+    }
+    return moved;
+}
+
+qreal LogView::xOfPosition(qsizetype position) const {
+    const RowPosition at = rowOfPosition(position);
+    const QStringView text = buffer_.line(at.line);
+    const qsizetype rowStart = rowStartsOf(at.line)[size_t(at.row)];
+    const qsizetype column = position - buffer_.lineStart(at.line);
+    return kMargin + QFontMetricsF(font()).horizontalAdvance(
+                         text.mid(rowStart, column - rowStart).toString());
+}
+
+qsizetype LogView::positionAtX(const RowPosition& at, qreal x) const {
+    const QStringView text = buffer_.line(at.line);
+    const auto starts = rowStartsOf(at.line);
+    const qsizetype rowStart = starts[size_t(at.row)];
+    const bool lastRow = size_t(at.row) + 1 == starts.size();
+    // A caret after a wrapped row's last character would belong to the next row.
+    const qsizetype rowEnd = lastRow ? text.size() : starts[size_t(at.row) + 1] - 1;
+    const QFontMetricsF metrics(font());
+    qreal before = 0;
+    for (qsizetype column = rowStart; column < rowEnd; ++column) {
+        if (text[column].isLowSurrogate()) continue;
+        const qreal after =
+            metrics.horizontalAdvance(text.mid(rowStart, column + 1 - rowStart).toString());
+        if (x - kMargin < (before + after) / 2) return buffer_.lineStart(at.line) + column;
+        before = after;
+    }
+    return buffer_.lineStart(at.line) + rowEnd;
+}
+
+qsizetype LogView::positionAt(QPointF point) const {
+    RowPosition at = top_;
+    moveRows(at, int(std::floor(point.y() / rowHeight())));
+    return positionAtX(at, point.x());
+}
+
+QRectF LogView::caretRect() const {
+    const RowPosition caret = rowOfPosition(caret_);
+    RowPosition at = top_;
+    for (int row = 0; row <= visibleRowCount(); ++row) {
+        if (at.line == caret.line && at.row == caret.row)
+            return QRectF(xOfPosition(caret_), row * rowHeight(), 1, rowHeight());
+        if (moveRows(at, 1) == 0) break;
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------------------------------
+// Editing and scrolling
+
+bool LogView::removeSelection() {
+    if (caret_ == anchor_) return false;
+    const qsizetype start = selectionStart();
+    buffer_.remove(start, selectionEnd() - start);
+    caret_ = anchor_ = start;
+    return true;
+}
+
+void LogView::edited() {
+    modified_ = true;
+    clampTop();
+    setCaretPosition(caret_, true);
+}
+
+void LogView::clampTop() {
+    top_.line = std::min(top_.line, buffer_.lineCount() - 1);
+    top_.row = std::min(top_.row, rowCountOfLine(top_.line) - 1);
+}
+
+void LogView::settleView() {
+    if (!revealCaret_) return;
+    revealCaret_ = false;
+    ensureCaretVisible();
+}
+
+void LogView::ensureCaretVisible() {
+    const RowPosition caret = rowOfPosition(caret_);
+    if (caret.line < top_.line || (caret.line == top_.line && caret.row < top_.row)) {
+        top_ = caret;
+        return;
+    }
+    // Walks at most one screenful, so a caret far below costs no more than a near one.
+    RowPosition at = top_;
+    for (int row = 1; row < visibleRowCount(); ++row) {
+        if (at.line == caret.line && at.row == caret.row) return;
+        if (moveRows(at, 1) == 0) break;
+    }
+    if (at.line == caret.line && at.row == caret.row) return;
+    top_ = caret;
+    moveRows(top_, 1 - visibleRowCount());
+}
+
+void LogView::scrollByRows(int rows) {
+    revealCaret_ = false;
+    moveRows(top_, rows);
+    // Past the end the last row stays at the bottom, as in a text box.
+    RowPosition bottom = top_;
+    const int below = moveRows(bottom, visibleRowCount() - 1);
+    if (rows > 0 && below < visibleRowCount() - 1) {
+        top_ = bottom;
+        moveRows(top_, 1 - visibleRowCount());
+    }
+    viewport()->update();
+}
+
+void LogView::moveCaretByRows(int rows, bool keepSelection) {
+    const qreal x = preferredX_ >= 0 ? preferredX_ : xOfPosition(caret_);
+    RowPosition at = rowOfPosition(caret_);
+    const int moved = moveRows(at, rows);
+    qsizetype position = positionAtX(at, x);
+    if (moved == 0) position = rows < 0 ? 0 : buffer_.size();
+    setCaretPosition(position, keepSelection);
+    preferredX_ = x;
+}
+
+qsizetype LogView::previousCharacter(qsizetype position) const {
+    const QString& text = buffer_.text();
+    if (position <= 0) return 0;
+    --position;
+    if (position > 0 && text[position].isLowSurrogate() && text[position - 1].isHighSurrogate())
+        --position;
+    return position;
+}
+
+qsizetype LogView::nextCharacter(qsizetype position) const {
+    const QString& text = buffer_.text();
+    if (position >= text.size()) return text.size();
+    ++position;
+    if (position < text.size() && text[position].isLowSurrogate() &&
+        text[position - 1].isHighSurrogate())
+        ++position;
+    return position;
+}
+
+// ---------------------------------------------------------------------------------------
+// Events
+
+void LogView::paintEvent(QPaintEvent*) {
+    settleView();
+    QPainter painter(viewport());
+    painter.fillRect(viewport()->rect(), Qt::white);
+    painter.setFont(font());
+    const QFontMetricsF metrics(font());
+    const qreal height = rowHeight();
+    const qreal bottom = viewport()->height();
+    const QPalette& colours = palette();
+    const qsizetype selStart = selectionStart();
+    const qsizetype selEnd = selectionEnd();
+    QRectF caret;
+
+    RowPosition at = top_;
+    qreal y = 0;
+    while (y < bottom) {
+        const QStringView text = buffer_.line(at.line);
+        const qsizetype lineStart = buffer_.lineStart(at.line);
+        const auto starts = rowStartsOf(at.line);
+        for (size_t row = size_t(at.row); row < starts.size() && y < bottom; ++row) {
+            const bool lastRow = row + 1 == starts.size();
+            const qsizetype rowStart = starts[row];
+            const qsizetype rowEnd = lastRow ? text.size() : starts[row + 1];
+            const QString rowText = text.mid(rowStart, rowEnd - rowStart).toString();
+            const QPointF baseline(kMargin, y + metrics.ascent());
+            const auto xAt = [&](qsizetype position) {
+                return kMargin +
+                       metrics.horizontalAdvance(rowText.left(position - lineStart - rowStart));
+            };
+
+            const qsizetype from = std::max(selStart, lineStart + rowStart);
+            const qsizetype to = std::min(selEnd, lineStart + rowEnd);
+            // A selected line break shows as a space's width after the row.
+            const bool breakSelected =
+                lastRow && selEnd > lineStart + rowEnd && selStart <= lineStart + rowEnd;
+            painter.setPen(Qt::black);
+            if (from < to || breakSelected) {
+                const qreal x1 = xAt(std::min(from, to));
+                const qreal x2 = xAt(to) + (breakSelected ? metrics.horizontalAdvance(u' ') : 0);
+                const QRectF highlight(x1, y, x2 - x1, height);
+                painter.fillRect(highlight, colours.highlight());
+                painter.drawText(baseline, rowText);
+                painter.save();
+                painter.setClipRect(highlight);
+                painter.setPen(colours.highlightedText().color());
+                painter.drawText(baseline, rowText);
+                painter.restore();
+            } else if (!rowText.isEmpty()) {
+                painter.drawText(baseline, rowText);
+            }
+            const bool caretHere =
+                caret_ >= lineStart + rowStart &&
+                (caret_ < lineStart + rowEnd || (lastRow && caret_ == lineStart + rowEnd));
+            if (caretHere) caret = QRectF(xAt(caret_), y, 1, height);
+            y += height;
+        }
+        if (at.line + 1 >= buffer_.lineCount()) break;
+        at = {at.line + 1, 0};
+    }
+    if (hasFocus() && caret.isValid()) painter.fillRect(caret, Qt::black);
+}
+
+void LogView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    clampTop();
+    // A view that follows the log's tail keeps following it at its new size.
+    if (caret_ == buffer_.size()) revealCaret_ = true;
+}
+
+void LogView::keyPressEvent(QKeyEvent* event) {
+    settleView();
+    const auto is = [event](QKeySequence::StandardKey key) { return event->matches(key); };
+    const int page = std::max(1, visibleRowCount() - 1);
+
+    if (is(QKeySequence::SelectAll)) {
+        selectAll();
+    } else if (is(QKeySequence::Copy)) {
+        copy();
+    } else if (is(QKeySequence::Cut)) {
+        cut();
+    } else if (is(QKeySequence::Paste)) {
+        paste();
+    } else if (is(QKeySequence::MoveToNextChar) || is(QKeySequence::SelectNextChar)) {
+        const bool select = is(QKeySequence::SelectNextChar);
+        setCaretPosition(!select && caret_ != anchor_ ? selectionEnd() : nextCharacter(caret_),
+                         select);
+    } else if (is(QKeySequence::MoveToPreviousChar) || is(QKeySequence::SelectPreviousChar)) {
+        const bool select = is(QKeySequence::SelectPreviousChar);
+        setCaretPosition(
+            !select && caret_ != anchor_ ? selectionStart() : previousCharacter(caret_), select);
+    } else if (is(QKeySequence::MoveToNextLine) || is(QKeySequence::SelectNextLine)) {
+        moveCaretByRows(1, is(QKeySequence::SelectNextLine));
+    } else if (is(QKeySequence::MoveToPreviousLine) || is(QKeySequence::SelectPreviousLine)) {
+        moveCaretByRows(-1, is(QKeySequence::SelectPreviousLine));
+    } else if (is(QKeySequence::MoveToNextPage) || is(QKeySequence::SelectNextPage)) {
+        scrollByRows(page);
+        moveCaretByRows(page, is(QKeySequence::SelectNextPage));
+    } else if (is(QKeySequence::MoveToPreviousPage) || is(QKeySequence::SelectPreviousPage)) {
+        scrollByRows(-page);
+        moveCaretByRows(-page, is(QKeySequence::SelectPreviousPage));
+    } else if (is(QKeySequence::MoveToStartOfLine) || is(QKeySequence::SelectStartOfLine)) {
+        setCaretPosition(buffer_.lineStart(buffer_.lineOf(caret_)),
+                         is(QKeySequence::SelectStartOfLine));
+    } else if (is(QKeySequence::MoveToEndOfLine) || is(QKeySequence::SelectEndOfLine)) {
+        setCaretPosition(buffer_.lineEnd(buffer_.lineOf(caret_)),
+                         is(QKeySequence::SelectEndOfLine));
+    } else if (is(QKeySequence::MoveToStartOfDocument) || is(QKeySequence::SelectStartOfDocument)) {
+        setCaretPosition(0, is(QKeySequence::SelectStartOfDocument));
+    } else if (is(QKeySequence::MoveToEndOfDocument) || is(QKeySequence::SelectEndOfDocument)) {
+        setCaretPosition(buffer_.size(), is(QKeySequence::SelectEndOfDocument));
+    } else if (event->key() == Qt::Key_Backspace) {
+        if (caret_ == anchor_) anchor_ = previousCharacter(caret_);
+        if (removeSelection()) edited();
+    } else if (is(QKeySequence::Delete)) {
+        if (caret_ == anchor_) anchor_ = nextCharacter(caret_);
+        if (removeSelection()) edited();
+    } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        insertText(u"\n");
+    } else if (IsTypedText(event->text()) &&
+               !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {
+        insertText(event->text());
+    } else {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void LogView::inputMethodEvent(QInputMethodEvent* event) {
+    // Composition in progress is the input method's own to show; what it commits is text.
+    if (!event->commitString().isEmpty()) insertText(event->commitString());
+    event->accept();
+}
+
+QVariant LogView::inputMethodQuery(Qt::InputMethodQuery query) const {
+    const qsizetype line = buffer_.lineOf(caret_);
+    const qsizetype lineStart = buffer_.lineStart(line);
+    switch (query) {
+    case Qt::ImEnabled:
+        return true;
+    case Qt::ImCursorRectangle:
+        return caretRect().translated(viewport()->pos()).toRect();
+    case Qt::ImFont:
+        return font();
+    case Qt::ImCursorPosition:
+        return int(caret_ - lineStart);
+    case Qt::ImAnchorPosition:
+        return int(std::clamp(anchor_, lineStart, buffer_.lineEnd(line)) - lineStart);
+    case Qt::ImSurroundingText:
+        return buffer_.line(line).toString();
+    case Qt::ImCurrentSelection:
+        return selectedText();
+    case Qt::ImHints:
+        return int(Qt::ImhMultiLine);
+    default:
+        return QAbstractScrollArea::inputMethodQuery(query);
+    }
+}
+
+void LogView::mousePressEvent(QMouseEvent* event) {
+    settleView();
+    if (event->button() != Qt::LeftButton) return;
+    setCaretPosition(positionAt(event->position()), event->modifiers() & Qt::ShiftModifier);
+}
+
+void LogView::mouseMoveEvent(QMouseEvent* event) {
+    if (!(event->buttons() & Qt::LeftButton)) return;
+    setCaretPosition(positionAt(event->position()), true);
+}
+
+void LogView::wheelEvent(QWheelEvent* event) {
+    settleView();
+    const int steps = event->angleDelta().y() / QWheelEvent::DefaultDeltasPerStep;
+    if (steps != 0) scrollByRows(-steps * QApplication::wheelScrollLines());
+    event->accept();
+}
+
+void LogView::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void LogView::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
+
+void LogView::changeEvent(QEvent* event) {
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        clampTop();
+        viewport()->update();
+    }
+}

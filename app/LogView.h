@@ -1,0 +1,133 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QString>
+#include <QStringView>
+
+#include <algorithm>
+#include <vector>
+
+// The log's text as one string with '\n' line breaks, plus where each line starts:
+// about two bytes per character and eight per line, where a rich-text document
+// spends hundreds of bytes on every line.
+class LogTextBuffer {
+public:
+    LogTextBuffer() = default;
+
+    // Takes `text` with any line breaks (CR LF, lone CR or LF, U+2028, U+2029).
+    void assign(QStringView text);
+    // `text` may hold line breaks of any kind; they become '\n'. Returns the length
+    // inserted. At the end this costs only the appended text, however long the log.
+    qsizetype insert(qsizetype position, QStringView text);
+    void remove(qsizetype position, qsizetype count);
+
+    const QString& text() const { return text_; }
+    qsizetype size() const { return text_.size(); }
+    // At least one: an empty text, or one ending in a line break, has an empty last line.
+    qsizetype lineCount() const { return qsizetype(lineStarts_.size()); }
+    qsizetype lineStart(qsizetype line) const { return lineStarts_[size_t(line)]; }
+    qsizetype lineEnd(qsizetype line) const;
+    QStringView line(qsizetype line) const;
+    qsizetype lineOf(qsizetype position) const;
+    // The text as handed out of the log: CR LF line breaks.
+    QString textWithCrLf() const;
+
+    static QString withPlainLineBreaks(QStringView text);
+
+private:
+    QString text_;
+    std::vector<qsizetype> lineStarts_{0};
+};
+
+// A plain-text box for the data log that keeps its text in a LogTextBuffer and lays
+// out only the rows it shows, so that a log of millions of lines opens, scrolls and
+// grows at the cost of one screenful. Word wrap at its width, no scroll bars, editable.
+class LogView : public QAbstractScrollArea {
+    Q_OBJECT
+
+public:
+    explicit LogView(QWidget* parent = nullptr);
+
+    const LogTextBuffer& buffer() const { return buffer_; }
+
+    // A fresh text: caret at the start, shown from the top, not modified.
+    void setText(QStringView text);
+    // Adds `text` at the end. A caret at the end stays there and is kept in view, so
+    // the view follows the log's tail; elsewhere the caret and view stay put.
+    void append(QStringView text);
+    // Inserts as if typed: replaces the selection, caret after the insertion.
+    void insertText(QStringView text);
+
+    qsizetype caretPosition() const { return caret_; }
+    void setCaretPosition(qsizetype position, bool keepSelection = false);
+    qsizetype selectionStart() const { return std::min(caret_, anchor_); }
+    qsizetype selectionEnd() const { return std::max(caret_, anchor_); }
+    QString selectedText() const;
+    void selectAll();
+
+    bool isModified() const { return modified_; }
+    void setModified(bool modified) { modified_ = modified; }
+
+    // How many rows `line` takes at the current width.
+    int rowCountOfLine(qsizetype line) const;
+    qsizetype firstVisibleLine() const { return top_.line; }
+
+public slots:
+    void copy() const;
+    void cut();
+    void paste();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // A visual row: the row-th wrapped row of a line.
+    struct RowPosition {
+        qsizetype line = 0;
+        int row = 0;
+    };
+
+    qreal textWidth() const;
+    qreal rowHeight() const;
+    int visibleRowCount() const;
+    // Where each row of `line` starts, relative to the line; {0} for a line that fits.
+    std::vector<qsizetype> rowStartsOf(qsizetype line) const;
+    RowPosition rowOfPosition(qsizetype position) const;
+    // Moves `at` by `rows` rows (negative: up) within the text; returns how far it went.
+    int moveRows(RowPosition& at, int rows) const;
+    qreal xOfPosition(qsizetype position) const;
+    qsizetype positionAtX(const RowPosition& at, qreal x) const;
+    qsizetype positionAt(QPointF point) const;
+    QRectF caretRect() const;
+
+    // Whether there was a selection to remove.
+    bool removeSelection();
+    void edited();
+    void settleView();
+    void clampTop();
+    void moveCaretByRows(int rows, bool keepSelection);
+    void scrollByRows(int rows);
+    void ensureCaretVisible();
+    qsizetype previousCharacter(qsizetype position) const;
+    qsizetype nextCharacter(qsizetype position) const;
+
+    LogTextBuffer buffer_;
+    qsizetype caret_ = 0;
+    qsizetype anchor_ = 0;
+    RowPosition top_;
+    // Kept while moving up and down, so the caret returns to its column past short lines.
+    qreal preferredX_ = -1;
+    bool modified_ = false;
+    // The caret is brought into view at the next paint, when the size is known.
+    bool revealCaret_ = false;
+};

@@ -1,0 +1,484 @@
+#include "LogView.h"
+#include "LogLine.h"
+#include "LogViewText.h"
+#include "MemoLogText.h"
+#include "TestApplication.h"
+
+#include <QClipboard>
+#include <QImage>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QPicture>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace {
+
+QString Lines(int count, const char* pattern = "09:05:%06d,535.0") {
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += QString::asprintf(pattern, i) + "\r\n";
+    return text;
+}
+
+// ---------------------------------------------------------------------------------------
+// The LogText contract, run against the text box the window uses today and against the
+// log view, so that either may stand behind the interface.
+
+struct Subject {
+    std::unique_ptr<QWidget> widget;
+    std::unique_ptr<LogText> log;
+    std::function<bool()> caretAtEnd;
+};
+
+struct Implementation {
+    const char* name;
+    Subject (*make)();
+};
+
+Subject MakeMemo() {
+    auto memo = std::make_unique<QPlainTextEdit>();
+    auto* box = memo.get();
+    return {std::move(memo), std::make_unique<MemoLogText>(*box),
+            [box] { return box->textCursor().atEnd(); }};
+}
+
+Subject MakeView() {
+    auto view = std::make_unique<LogView>();
+    auto* box = view.get();
+    return {std::move(view), std::make_unique<LogViewText>(*box),
+            [box] { return box->caretPosition() == box->buffer().size(); }};
+}
+
+class LogTextContract : public ::testing::TestWithParam<Implementation> {
+protected:
+    static void SetUpTestSuite() { TestApplication(); }
+
+    QStringList lines() const {
+        QStringList seen;
+        log.forEachLine([&](QStringView line) {
+            seen << line.toString();
+            return true;
+        });
+        return seen;
+    }
+
+    Subject subject = GetParam().make();
+    QWidget& widget = *subject.widget;
+    LogText& log = *subject.log;
+};
+
+struct AppendCase {
+    QString before;
+    QString after;
+};
+
+TEST_P(LogTextContract, AppendKeepsAnUnterminatedLastLineOnItsOwnLine) {
+    const AppendCase cases[] = {
+        {"", "L\r\n"},
+        {"a\r\n", "a\r\nL\r\n"},
+        {"a\r\n\r\n", "a\r\n\r\nL\r\n"},
+        {"operator note", "operator note\r\nL"},
+        {"a\r\nb", "a\r\nb\r\nL"},
+    };
+    for (const auto& c : cases) {
+        log.replaceText(c.before);
+        log.appendLine("L");
+        EXPECT_EQ(log.wholeText(), c.after) << "before: " << c.before.toStdString();
+        EXPECT_TRUE(subject.caretAtEnd()) << "before: " << c.before.toStdString();
+    }
+}
+
+TEST_P(LogTextContract, AppendsFollowAnOperatorLineOneLineEach) {
+    log.replaceText("operator note");
+    datalog::AppendLogLine(log, 535.0f, '.', QTime(9, 5, 7));
+    datalog::AppendLogLine(log, -534.0f, '.', QTime(9, 5, 8));
+    EXPECT_EQ(log.wholeText(), "operator note\r\n09:05:07,535.0\r\n09:05:08,-534.0");
+    EXPECT_EQ(lines(), (QStringList{"operator note", "09:05:07,535.0", "09:05:08,-534.0"}));
+}
+
+TEST_P(LogTextContract, LogBuiltByAppendsEndsEveryLineWithCrLf) {
+    for (int second = 0; second < 3; ++second)
+        datalog::AppendLogLine(log, 20.1f, '.', QTime(23, 59, 58).addSecs(second));
+    EXPECT_EQ(log.wholeText(), "23:59:58,20.1\r\n23:59:59,20.1\r\n00:00:00,20.1\r\n");
+}
+
+struct LinesCase {
+    QString text;
+    QStringList lines;
+    QString wholeText;
+};
+
+TEST_P(LogTextContract, LinesAreCountedAtLineBreaks) {
+    const QString wide(2000, 'w');
+    const LinesCase cases[] = {
+        {"", {}, ""},
+        {"a", {"a"}, "a"},
+        {"a\r\n", {"a"}, "a\r\n"},
+        {"\r\n", {""}, "\r\n"},
+        {"a\r\n\r\n", {"a", ""}, "a\r\n\r\n"},
+        {"a\r\nb", {"a", "b"}, "a\r\nb"},
+        {"a\nb\rc", {"a", "b", "c"}, "a\r\nb\r\nc"},
+        {"a\r\rb", {"a", "", "b"}, "a\r\n\r\nb"},
+        {wide + "\r\nb", {wide, "b"}, wide + "\r\nb"}, // wrapped on screen, one line
+    };
+    widget.resize(200, 100);
+    for (const auto& c : cases) {
+        log.replaceText(c.text);
+        EXPECT_EQ(lines(), c.lines) << "text: " << c.text.left(20).toStdString();
+        EXPECT_EQ(log.wholeText(), c.wholeText) << "text: " << c.text.left(20).toStdString();
+        EXPECT_EQ(log.isEmpty(), c.text.isEmpty()) << "text: " << c.text.left(20).toStdString();
+    }
+}
+
+TEST_P(LogTextContract, ForEachLineStopsWhenAsked) {
+    log.replaceText("a\r\nb\r\nc\r\n");
+    QStringList seen;
+    log.forEachLine([&](QStringView line) {
+        seen << line.toString();
+        return line != u"b";
+    });
+    EXPECT_EQ(seen, (QStringList{"a", "b"}));
+}
+
+TEST_P(LogTextContract, TypedTextIsKeptAsTyped) {
+    widget.setFocus();
+    QTest::keyClicks(&widget, "12:00:00,1.5");
+    QTest::keyClick(&widget, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(&widget, "note");
+    QTest::sendKeyEvent(QTest::Click, &widget, Qt::Key_unknown, QString(QChar::Nbsp),
+                        Qt::NoModifier);
+    EXPECT_EQ(log.wholeText(), QString("12:00:00,1.5\r\nnote") + QChar::Nbsp);
+    EXPECT_EQ(lines(), (QStringList{"12:00:00,1.5", QString("note") + QChar::Nbsp}));
+
+    QTest::keyClick(&widget, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(lines(), (QStringList{"12:00:00,1.5", QString("note") + QChar::Nbsp}));
+    log.appendLine("L");
+    EXPECT_EQ(log.wholeText(), QString("12:00:00,1.5\r\nnote") + QChar::Nbsp + "\r\nL\r\n");
+}
+
+TEST_P(LogTextContract, UndoCannotTakeBackALoggedLine) {
+    widget.setFocus();
+    QTest::keyClicks(&widget, "note");
+    log.appendLine("09:05:07,535.0");
+    QTest::keyClick(&widget, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(log.wholeText(), "note\r\n09:05:07,535.0");
+}
+
+TEST_P(LogTextContract, ModifiedByAppendsAndEditsUntilSavedOrReplaced) {
+    EXPECT_FALSE(log.isModified());
+    EXPECT_TRUE(log.isEmpty());
+    log.appendLine("09:05:07,535.0");
+    EXPECT_TRUE(log.isModified());
+    EXPECT_FALSE(log.isEmpty());
+    log.setModified(false);
+    EXPECT_FALSE(log.isModified());
+
+    widget.setFocus();
+    QTest::keyClick(&widget, Qt::Key_Backspace);
+    EXPECT_TRUE(log.isModified());
+
+    log.replaceText("09:05:07,535.0\r\n");
+    EXPECT_FALSE(log.isModified());
+    log.replaceText(QString());
+    EXPECT_TRUE(log.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, LogTextContract,
+                         ::testing::Values(Implementation{"Memo", MakeMemo},
+                                           Implementation{"LogView", MakeView}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------
+// The buffer: every edit keeps the line index in step with the text.
+
+QStringList SplitAtNewlines(const QString& text) {
+    return text.split(u'\n');
+}
+
+QStringList BufferLines(const LogTextBuffer& buffer) {
+    QStringList lines;
+    for (qsizetype i = 0; i < buffer.lineCount(); ++i)
+        lines << buffer.line(i).toString();
+    return lines;
+}
+
+struct BufferEdit {
+    const char* what;
+    QString before;
+    std::function<void(LogTextBuffer&)> edit;
+    QString after;
+};
+
+TEST(LogTextBuffer, EditsKeepTheLineIndex) {
+    const BufferEdit cases[] = {
+        {"assign mixes breaks", "", [](auto&) {}, ""},
+        {"assign", "a\r\nb\rc\nd\u2028e\u2029f", [](auto&) {}, "a\nb\nc\nd\ne\nf"},
+        {"append a line", "a\n", [](auto& b) { b.insert(2, u"b\n"); }, "a\nb\n"},
+        {"insert breaks inside a line", "abc\nd", [](auto& b) { b.insert(1, u"x\r\ny\rz"); },
+         "ax\ny\nzbc\nd"},
+        {"insert at start", "a\nb", [](auto& b) { b.insert(0, u"\n"); }, "\na\nb"},
+        {"join two lines", "ab\ncd\nef", [](auto& b) { b.remove(2, 1); }, "abcd\nef"},
+        {"remove several breaks", "a\nb\nc\nd", [](auto& b) { b.remove(1, 4); }, "a\nd"},
+        {"remove up to a break", "ab\ncd", [](auto& b) { b.remove(0, 2); }, "\ncd"},
+        {"remove the end", "a\nb\n", [](auto& b) { b.remove(1, 3); }, "a"},
+        {"remove beyond the end is clamped", "ab", [](auto& b) { b.remove(1, 99); }, "a"},
+    };
+    for (const auto& c : cases) {
+        LogTextBuffer buffer;
+        buffer.assign(c.before);
+        c.edit(buffer);
+        EXPECT_EQ(buffer.text(), c.after) << c.what;
+        EXPECT_EQ(BufferLines(buffer), SplitAtNewlines(c.after)) << c.what;
+        for (qsizetype position = 0; position <= buffer.size(); ++position) {
+            const qsizetype line = buffer.lineOf(position);
+            EXPECT_TRUE(buffer.lineStart(line) <= position && position <= buffer.lineEnd(line))
+                << c.what << " at " << position;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// The view
+
+class LogViewTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { TestApplication(); }
+
+    // Shown, so that sizes take effect at once.
+    LogViewTest() {
+        view.resize(300, 200);
+        view.show();
+        view.setFocus();
+    }
+
+    void resize(int width, int height) {
+        view.resize(width, height);
+        QApplication::processEvents();
+    }
+
+    qreal rowHeight() const { return QFontMetricsF(view.font()).lineSpacing(); }
+    int rowsShown() const { return int(view.viewport()->height() / rowHeight()); }
+
+    LogView view;
+};
+
+struct EditCase {
+    const char* what;
+    QString text;
+    qsizetype anchor;
+    qsizetype caret;
+    std::function<void(LogView&)> keys;
+    QString after;
+    qsizetype caretAfter;
+};
+
+TEST_F(LogViewTest, EditingByKeysAndClipboard) {
+    const EditCase cases[] = {
+        {"type", "ab", 1, 1, [](LogView& v) { QTest::keyClicks(&v, "xy"); }, "axyb", 3},
+        {"backspace joins lines", "ab\ncd", 3, 3,
+         [](LogView& v) { QTest::keyClick(&v, Qt::Key_Backspace); }, "abcd", 2},
+        {"delete joins lines", "ab\ncd", 2, 2,
+         [](LogView& v) { QTest::keyClick(&v, Qt::Key_Delete); }, "abcd", 2},
+        {"backspace at the start", "ab", 0, 0,
+         [](LogView& v) { QTest::keyClick(&v, Qt::Key_Backspace); }, "ab", 0},
+        {"enter splits a line", "abcd", 2, 2,
+         [](LogView& v) { QTest::keyClick(&v, Qt::Key_Return); }, "ab\ncd", 3},
+        {"typing replaces the selection", "a\nbc\nd", 1, 4,
+         [](LogView& v) { QTest::keyClicks(&v, "X"); }, "aX\nd", 2},
+        {"backspace removes the selection", "abcd", 3, 1,
+         [](LogView& v) { QTest::keyClick(&v, Qt::Key_Backspace); }, "ad", 1},
+        {"shift+arrows select", "abcd", 0, 0,
+         [](LogView& v) {
+             QTest::keyClick(&v, Qt::Key_Right, Qt::ShiftModifier);
+             QTest::keyClick(&v, Qt::Key_Right, Qt::ShiftModifier);
+             QTest::keyClicks(&v, "-");
+         },
+         "-cd", 1},
+        {"down keeps the column", "abcd\nxy\nabcd", 3, 3,
+         [](LogView& v) {
+             QTest::keyClick(&v, Qt::Key_Down);
+             QTest::keyClick(&v, Qt::Key_Down);
+             QTest::keyClicks(&v, "|");
+         },
+         "abcd\nxy\nabc|d", 12},
+        {"ctrl+end, then type", "a\nb", 0, 0,
+         [](LogView& v) {
+             QTest::keyClick(&v, Qt::Key_End, Qt::ControlModifier);
+             QTest::keyClicks(&v, "c");
+         },
+         "a\nbc", 4},
+        {"cut and paste several lines", "one\ntwo\nthree", 0, 8,
+         [](LogView& v) {
+             QTest::keyClick(&v, Qt::Key_X, Qt::ControlModifier);
+             QTest::keyClick(&v, Qt::Key_End, Qt::ControlModifier);
+             QTest::keyClick(&v, Qt::Key_Return);
+             QTest::keyClick(&v, Qt::Key_V, Qt::ControlModifier);
+         },
+         "three\none\ntwo\n", 14},
+        {"select all, copy, paste at the end", "a\nb", 1, 1,
+         [](LogView& v) {
+             QTest::keyClick(&v, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClick(&v, Qt::Key_C, Qt::ControlModifier);
+             QTest::keyClick(&v, Qt::Key_End, Qt::ControlModifier);
+             QTest::keyClick(&v, Qt::Key_V, Qt::ControlModifier);
+         },
+         "a\nba\nb", 6},
+        {"paste turns CR LF into line breaks", "", 0, 0,
+         [](LogView& v) {
+             QGuiApplication::clipboard()->setText("x\r\ny\rz");
+             v.paste();
+         },
+         "x\ny\nz", 5},
+        {"committed input method text", "ab", 1, 1,
+         [](LogView& v) {
+             QInputMethodEvent event;
+             event.setCommitString(QString::fromUtf8("数据"));
+             QApplication::sendEvent(&v, &event);
+         },
+         QString::fromUtf8("a数据b"), 3},
+        {"backspace takes a surrogate pair whole", QString::fromUtf8("a😀"), 3, 3,
+         [](LogView& v) { QTest::keyClick(&v, Qt::Key_Backspace); }, "a", 1},
+    };
+    for (const auto& c : cases) {
+        view.setText(c.text);
+        view.setCaretPosition(c.anchor);
+        view.setCaretPosition(c.caret, true);
+        c.keys(view);
+        EXPECT_EQ(view.buffer().text(), c.after) << c.what;
+        EXPECT_EQ(view.caretPosition(), c.caretAfter) << c.what;
+        EXPECT_EQ(view.isModified(), c.text != c.after) << c.what;
+    }
+}
+
+TEST_F(LogViewTest, ClickPlacesTheCaretAndDragSelects) {
+    view.setText(u"first line\nsecond line\nthird");
+    const int middleOfSecondRow = int(rowHeight() * 1.5);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(2, middleOfSecondRow));
+    EXPECT_EQ(view.caretPosition(), 11);
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, QPoint(2, int(rowHeight() / 2)));
+    QMouseEvent drag(QEvent::MouseMove, QPointF(250, middleOfSecondRow), QPointF(), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &drag);
+    EXPECT_EQ(view.selectedText(), "first line\nsecond line");
+}
+
+TEST_F(LogViewTest, AppendFollowsACaretAtTheEndOnly) {
+    view.setText(Lines(1000));
+    view.setCaretPosition(view.buffer().size());
+    view.viewport()->grab();
+    view.append(u"tail\n");
+    EXPECT_EQ(view.caretPosition(), view.buffer().size());
+    view.viewport()->grab();
+    EXPECT_EQ(view.firstVisibleLine(), view.buffer().lineCount() - rowsShown());
+    EXPECT_TRUE(view.isModified());
+
+    view.setCaretPosition(5);
+    view.viewport()->grab();
+    const qsizetype top = view.firstVisibleLine();
+    view.append(u"more\n");
+    view.viewport()->grab();
+    EXPECT_EQ(view.caretPosition(), 5);
+    EXPECT_EQ(view.firstVisibleLine(), top);
+}
+
+TEST_F(LogViewTest, LongLinesWrapAtTheWidth) {
+    resize(200, 200);
+    view.setText(QString(400, 'w') + "\n" + QString(60, 'x').replace("xxxxx", "xxxx ") +
+                 "\n09:05:07,535.0\n");
+    const qreal textWidth = view.viewport()->width() - 8;
+    // Without a word boundary the line breaks anywhere: whole glyphs per row.
+    const int perRow = int(textWidth / QFontMetricsF(view.font()).horizontalAdvance(u'w'));
+    EXPECT_EQ(view.rowCountOfLine(0), (400 + perRow - 1) / perRow);
+    EXPECT_GT(view.rowCountOfLine(1), 1);
+    EXPECT_EQ(view.rowCountOfLine(2), 1);
+    EXPECT_EQ(view.rowCountOfLine(3), 1);
+
+    // Down walks the rows of the wrapped line before it leaves it.
+    view.setCaretPosition(0);
+    QTest::keyClick(&view, Qt::Key_Down);
+    EXPECT_EQ(view.buffer().lineOf(view.caretPosition()), 0);
+    EXPECT_GT(view.caretPosition(), 0);
+}
+
+bool HasInk(const QImage& image, int top, int bottom) {
+    for (int y = std::max(0, top); y < std::min(bottom, image.height()); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != qRgb(255, 255, 255)) return true;
+    return false;
+}
+
+TEST_F(LogViewTest, CtrlEndWithAMillionLinesShowsTheLastLine) {
+    const int lines = 1'000'000;
+    view.setText(Lines(lines));
+    QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+    const QImage image = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_GT(view.firstVisibleLine(), lines - 20);
+
+    // The text ends with a line break: the caret's empty row is the bottom one, the last
+    // log line just above it.
+    const int rows = rowsShown();
+    const int lastLineTop = int((rows - 2) * rowHeight());
+    EXPECT_TRUE(HasInk(image, lastLineTop, lastLineTop + int(rowHeight())));
+
+    QTest::keyClick(&view, Qt::Key_Home, Qt::ControlModifier);
+    view.viewport()->grab();
+    EXPECT_EQ(view.firstVisibleLine(), 0);
+    QTest::keyClick(&view, Qt::Key_PageDown);
+    view.viewport()->grab();
+    EXPECT_EQ(view.firstVisibleLine(), rows - 1);
+}
+
+TEST_F(LogViewTest, WheelScrollsWithoutMovingTheCaret) {
+    view.setText(Lines(1000));
+    QWheelEvent wheel(QPointF(10, 10), view.mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view.viewport(), &wheel);
+    view.viewport()->grab();
+    EXPECT_EQ(view.firstVisibleLine(), QApplication::wheelScrollLines());
+    EXPECT_EQ(view.caretPosition(), 0);
+}
+
+// The recorded paint commands do not grow with the text held beyond the view.
+TEST_F(LogViewTest, PaintsOnlyTheVisibleRows) {
+    const auto recordedBytes = [this](int lines) {
+        view.setText(Lines(lines));
+        QPicture picture;
+        view.viewport()->render(&picture);
+        return picture.size();
+    };
+    const auto few = recordedBytes(100);
+    EXPECT_EQ(recordedBytes(200'000), few);
+    EXPECT_LT(recordedBytes(5), few);
+}
+
+TEST(LogViewFocus, TabMovesFocusIntoTheView) {
+    TestApplication();
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* edit = new QLineEdit;
+    auto* view = new LogView;
+    layout->addWidget(edit);
+    layout->addWidget(view);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Tab);
+    EXPECT_TRUE(view->hasFocus());
+}
+
+} // namespace
