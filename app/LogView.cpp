@@ -75,7 +75,8 @@ void LogTextBuffer::assign(QStringView text) {
 qsizetype LogTextBuffer::insert(qsizetype position, QStringView text) {
     position = std::clamp<qsizetype>(position, 0, size());
     const QString plain = withPlainLineBreaks(text);
-    const qsizetype line = lineOf(position);
+    // The end needs no search: appends stay as cheap at a million lines as at ten.
+    const qsizetype line = position == size() ? lineCount() - 1 : lineOf(position);
     if (position == size())
         text_.append(plain);
     else

@@ -1,0 +1,133 @@
+// AppendLogLine into the log view with 1k and with 1M lines held: an append must not
+// slow down as the log grows. Also the memory each held line costs.
+#include "LogLine.h"
+#include "LogView.h"
+#include "LogViewText.h"
+#include "datalog_support.h"
+
+#include <memory>
+
+namespace {
+
+constexpr int kBatch = 1000;
+
+struct ShownView {
+    LogView view;
+    LogViewText log{view};
+    ShownView() {
+        view.resize(760, 520);
+        view.show();
+        QApplication::processEvents();
+    }
+};
+
+// Holds `held` lines; the lines a batch appends are removed again (untimed), so the
+// log stays at its size however many iterations run. The caret is at the end: the
+// view follows the tail, as it does while readings come in.
+template <bool Paint> void AppendAt(benchmark::State& state) {
+    const auto held = static_cast<int>(state.range(0));
+    const QString heldText = MakeLogText(held);
+    ShownView shown;
+    shown.log.replaceText(heldText);
+    const qsizetype heldLength = shown.view.buffer().size();
+    const QTime time(9, 5, 7);
+    const auto removeAppended = [&] {
+        shown.view.setCaretPosition(heldLength);
+        shown.view.setCaretPosition(shown.view.buffer().size(), true);
+        shown.view.insertText(u"");
+        QApplication::processEvents();
+    };
+    // The first append after an open outgrows the buffer, which was sized to the text,
+    // and copies it once (BM_FirstAppendAfterOpen); the figure here is the steady state.
+    for (int i = 0; i < kBatch; ++i)
+        datalog::AppendLogLine(shown.log, 535.0f, '.', time);
+    removeAppended();
+
+    int inBatch = 0;
+    for (auto _ : state) {
+        datalog::AppendLogLine(shown.log, 535.0f, '.', time);
+        if (Paint) shown.view.viewport()->repaint();
+        if (++inBatch == kBatch) {
+            state.PauseTiming();
+            removeAppended();
+            inBatch = 0;
+            state.ResumeTiming();
+        }
+    }
+}
+
+// The one copy of the whole text that an opened log's first append costs.
+void BM_FirstAppendAfterOpen(benchmark::State& state) {
+    const QString heldText = MakeLogText(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto shown = std::make_unique<ShownView>();
+        shown->log.replaceText(heldText);
+        state.ResumeTiming();
+        datalog::AppendLogLine(shown->log, 535.0f, '.', QTime(9, 5, 7));
+        state.PauseTiming();
+        shown.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstAppendAfterOpen)
+    ->Arg(1000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(1)
+    ->Repetitions(3);
+
+void BM_AppendLogLine(benchmark::State& state) {
+    AppendAt<false>(state);
+}
+BENCHMARK(BM_AppendLogLine)
+    ->Arg(1000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(20 * kBatch)
+    ->Repetitions(3);
+
+// With the repaint that follows each append in the program (one per timer tick).
+void BM_AppendLogLineAndPaint(benchmark::State& state) {
+    AppendAt<true>(state);
+}
+BENCHMARK(BM_AppendLogLineAndPaint)
+    ->Arg(1000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(4 * kBatch)
+    ->Repetitions(3);
+
+// Memory per held line, loaded at once or built one append at a time. The resident
+// figure holds only in a process of its own (run one case per process).
+void BM_MemoryPerLine(benchmark::State& state) {
+    const auto lines = static_cast<int>(state.range(0));
+    const bool appended = state.range(1) != 0;
+    for (auto _ : state) {
+        const QString text = appended ? QString() : MakeLogText(lines);
+        const double residentBefore = ResidentMegabytes();
+        const double heapBefore = HeapBytesInUse();
+        auto shown = std::make_unique<ShownView>();
+        if (appended) {
+            const QTime time(9, 5, 7);
+            for (int i = 0; i < lines; ++i)
+                datalog::AppendLogLine(shown->log, 500.0f + static_cast<float>(i % 1000) / 10, '.',
+                                       time);
+        } else {
+            shown->log.replaceText(text);
+        }
+        shown->view.viewport()->repaint();
+        state.counters["heap_bytes_per_line"] = (HeapBytesInUse() - heapBefore) / lines;
+        state.counters["rss_bytes_per_line"] =
+            (ResidentMegabytes() - residentBefore) * 1024 * 1024 / lines;
+    }
+}
+BENCHMARK(BM_MemoryPerLine)
+    ->Args({1'000'000, 0})
+    ->Args({1'000'000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+} // namespace
+
+DATALOG_BENCHMARK_MAIN()
