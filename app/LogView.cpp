@@ -422,6 +422,27 @@ qsizetype LogView::nextCharacter(qsizetype position) const {
 // ---------------------------------------------------------------------------------------
 // Events
 
+bool LogView::event(QEvent* event) {
+    // Typing and the editing keys belong to the box while it has focus, even where the
+    // window binds the same keys to actions of its own.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool editingKey =
+            key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut) ||
+            key->matches(QKeySequence::Paste) || key->matches(QKeySequence::SelectAll) ||
+            key->matches(QKeySequence::Delete) ||
+            key->matches(QKeySequence::MoveToStartOfDocument) ||
+            key->matches(QKeySequence::MoveToEndOfDocument);
+        const bool typing = IsTypedText(key->text()) &&
+                            !(key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
+        if (editingKey || typing) {
+            event->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
 void LogView::paintEvent(QPaintEvent*) {
     settleView();
     QPainter painter(viewport());
@@ -594,8 +615,10 @@ void LogView::mouseMoveEvent(QMouseEvent* event) {
 
 void LogView::wheelEvent(QWheelEvent* event) {
     settleView();
-    const int steps = event->angleDelta().y() / QWheelEvent::DefaultDeltasPerStep;
-    if (steps != 0) scrollByRows(-steps * QApplication::wheelScrollLines());
+    wheelAngle_ += event->angleDelta().y() * QApplication::wheelScrollLines();
+    const int rows = wheelAngle_ / QWheelEvent::DefaultDeltasPerStep;
+    wheelAngle_ -= rows * QWheelEvent::DefaultDeltasPerStep;
+    if (rows != 0) scrollByRows(-rows);
     event->accept();
 }
 

@@ -78,6 +78,7 @@ public slots:
     void paste();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -130,4 +131,6 @@ private:
     bool modified_ = false;
     // The caret is brought into view at the next paint, when the size is known.
     bool revealCaret_ = false;
+    // Fine-grained wheels (touchpads) send fractions of a step; they add up to rows.
+    int wheelAngle_ = 0;
 };

@@ -4,6 +4,7 @@
 #include "MemoLogText.h"
 #include "TestApplication.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QImage>
 #include <QInputMethodEvent>
@@ -450,6 +451,15 @@ TEST_F(LogViewTest, WheelScrollsWithoutMovingTheCaret) {
     view.viewport()->grab();
     EXPECT_EQ(view.firstVisibleLine(), QApplication::wheelScrollLines());
     EXPECT_EQ(view.caretPosition(), 0);
+
+    // A touchpad's small steps add up to the same rows.
+    for (int i = 0; i < 8; ++i) {
+        QWheelEvent small(QPointF(10, 10), view.mapToGlobal(QPointF(10, 10)), QPoint(),
+                          QPoint(0, -15), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view.viewport(), &small);
+    }
+    view.viewport()->grab();
+    EXPECT_EQ(view.firstVisibleLine(), 2 * QApplication::wheelScrollLines());
 }
 
 // The recorded paint commands do not grow with the text held beyond the view.
@@ -479,6 +489,17 @@ TEST(LogViewFocus, TabMovesFocusIntoTheView) {
     edit->setFocus();
     QTest::keyClick(edit, Qt::Key_Tab);
     EXPECT_TRUE(view->hasFocus());
+
+    // The window's own shortcuts do not take the box's editing keys.
+    int windowActions = 0;
+    auto* selectAll = new QAction(&window);
+    selectAll->setShortcut(QKeySequence::SelectAll);
+    QObject::connect(selectAll, &QAction::triggered, [&] { ++windowActions; });
+    window.addAction(selectAll);
+    view->setText(u"ab");
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(view->selectedText(), "ab");
+    EXPECT_EQ(windowActions, 0);
 }
 
 } // namespace
