@@ -6,6 +6,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QWheelEvent>
 
@@ -178,6 +179,7 @@ void LogView::setCaretPosition(qsizetype position, bool keepSelection) {
     if (!keepSelection) anchor_ = caret_;
     preferredX_ = -1;
     revealCaret_ = true;
+    restartBlink();
     viewport()->update();
 }
 
@@ -502,7 +504,7 @@ void LogView::paintEvent(QPaintEvent*) {
         if (at.line + 1 >= buffer_.lineCount()) break;
         at = {at.line + 1, 0};
     }
-    if (hasFocus() && caret.isValid()) painter.fillRect(caret, Qt::black);
+    if (hasFocus() && caretShown_ && caret.isValid()) painter.fillRect(caret, Qt::black);
 }
 
 void LogView::resizeEvent(QResizeEvent* event) {
@@ -622,13 +624,46 @@ void LogView::wheelEvent(QWheelEvent* event) {
     event->accept();
 }
 
+void LogView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    const qsizetype position = positionAt(event->position());
+    const qsizetype line = buffer_.lineOf(position);
+    const qsizetype lineStart = buffer_.lineStart(line);
+    const QString text = buffer_.line(line).toString();
+    QTextBoundaryFinder words(QTextBoundaryFinder::Word, text);
+    // On a boundary the word is the one that follows it.
+    words.setPosition(position - lineStart);
+    const qsizetype start = words.isAtBoundary() ? words.position() : words.toPreviousBoundary();
+    words.setPosition(std::max<qsizetype>(start, 0));
+    const qsizetype end = words.toNextBoundary();
+    setCaretPosition(lineStart + std::max<qsizetype>(start, 0));
+    setCaretPosition(end < 0 ? lineStart + text.size() : lineStart + end, true);
+}
+
+void LogView::restartBlink() {
+    caretShown_ = true;
+    const int flash = QApplication::cursorFlashTime();
+    if (hasFocus() && flash > 0)
+        blink_.start(flash / 2, this);
+    else
+        blink_.stop();
+}
+
+void LogView::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != blink_.timerId()) return QAbstractScrollArea::timerEvent(event);
+    caretShown_ = !caretShown_;
+    viewport()->update(caretRect().toAlignedRect().adjusted(-1, 0, 1, 0));
+}
+
 void LogView::focusInEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusInEvent(event);
+    restartBlink();
     viewport()->update();
 }
 
 void LogView::focusOutEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusOutEvent(event);
+    blink_.stop();
     viewport()->update();
 }
 

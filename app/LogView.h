@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QBasicTimer>
 #include <QString>
 #include <QStringView>
 
@@ -86,6 +87,8 @@ protected:
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -116,6 +119,7 @@ private:
     void edited();
     void settleView();
     void clampTop();
+    void restartBlink();
     void moveCaretByRows(int rows, bool keepSelection);
     void scrollByRows(int rows);
     void ensureCaretVisible();
@@ -133,4 +137,6 @@ private:
     bool revealCaret_ = false;
     // Fine-grained wheels (touchpads) send fractions of a step; they add up to rows.
     int wheelAngle_ = 0;
+    QBasicTimer blink_;
+    bool caretShown_ = true;
 };

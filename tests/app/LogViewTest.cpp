@@ -375,6 +375,9 @@ TEST_F(LogViewTest, ClickPlacesTheCaretAndDragSelects) {
                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view.viewport(), &drag);
     EXPECT_EQ(view.selectedText(), "first line\nsecond line");
+
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, QPoint(2, middleOfSecondRow));
+    EXPECT_EQ(view.selectedText(), "second");
 }
 
 TEST_F(LogViewTest, AppendFollowsACaretAtTheEndOnly) {
