@@ -504,6 +504,16 @@ void LogView::paintEvent(QPaintEvent*) {
         if (at.line + 1 >= buffer_.lineCount()) break;
         at = {at.line + 1, 0};
     }
+    if (!preedit_.isEmpty() && caret.isValid()) {
+        const QRectF composing(caret.topLeft(),
+                               QSizeF(metrics.horizontalAdvance(preedit_), height));
+        painter.fillRect(composing, Qt::white);
+        painter.setPen(Qt::black);
+        painter.drawText(QPointF(composing.left(), composing.top() + metrics.ascent()), preedit_);
+        painter.drawLine(composing.bottomLeft() - QPointF(0, 1),
+                         composing.bottomRight() - QPointF(0, 1));
+        caret.moveLeft(composing.right());
+    }
     if (hasFocus() && caretShown_ && caret.isValid()) painter.fillRect(caret, Qt::black);
 }
 
@@ -574,8 +584,10 @@ void LogView::keyPressEvent(QKeyEvent* event) {
 }
 
 void LogView::inputMethodEvent(QInputMethodEvent* event) {
-    // Composition in progress is the input method's own to show; what it commits is text.
+    // Only what the input method commits becomes text; the composition is just shown.
+    preedit_ = event->preeditString();
     if (!event->commitString().isEmpty()) insertText(event->commitString());
+    viewport()->update();
     event->accept();
 }
 

@@ -137,6 +137,8 @@ private:
     bool revealCaret_ = false;
     // Fine-grained wheels (touchpads) send fractions of a step; they add up to rows.
     int wheelAngle_ = 0;
+    // What the input method is composing, shown at the caret until it commits.
+    QString preedit_;
     QBasicTimer blink_;
     bool caretShown_ = true;
 };

@@ -346,6 +346,9 @@ TEST_F(LogViewTest, EditingByKeysAndClipboard) {
          "x\ny\nz", 5},
         {"committed input method text", "ab", 1, 1,
          [](LogView& v) {
+             QInputMethodEvent composing(QString::fromUtf8("shu"), {});
+             QApplication::sendEvent(&v, &composing);
+             v.viewport()->grab();
              QInputMethodEvent event;
              event.setCommitString(QString::fromUtf8("数据"));
              QApplication::sendEvent(&v, &event);
