@@ -71,6 +71,8 @@ public:
 
     // How many rows `line` takes at the current width.
     int rowCountOfLine(qsizetype line) const;
+    // The line at the top, as last painted or scrolled: a moved caret is brought into
+    // view at the next paint.
     qsizetype firstVisibleLine() const { return top_.line; }
 
 public slots:
