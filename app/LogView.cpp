@@ -22,7 +22,7 @@ bool IsLineBreak(QChar c) {
     return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
 }
 
-// Writes `text` to `out` with every line break made '\n'; calls `lineStarts` with the
+// Writes `text` to `out` with every line break made '\n'; calls `onLineBreak` with the
 // offset (in `out`) after each one. Returns the length written.
 template <typename OnLineBreak>
 qsizetype CopyWithPlainLineBreaks(QStringView text, QChar* out, OnLineBreak onLineBreak) {
