@@ -7,7 +7,8 @@
 #include "HandlerGuard.h"
 #include "LiveChartSetUp.h"
 #include "LogFile.h"
-#include "MemoLogText.h"
+#include "LogView.h"
+#include "LogViewText.h"
 #include "Replot.h"
 #include "SerialDeviceList.h"
 #include "SevenSegmentReadout.h"
@@ -18,7 +19,6 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStringListModel>
 #include <QToolButton>
@@ -47,7 +47,7 @@ void TForm1::createComponents() {
     Timer1 = new AcquisitionTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
 
-    log_ = std::make_unique<MemoLogText>(*Memo1);
+    log_ = std::make_unique<LogViewText>(*Memo1);
     readout1Target_ = std::make_unique<ReadoutOnWidget>(*iSevenSegmentAnalog1);
     readout2Target_ = std::make_unique<ReadoutOnWidget>(*iSevenSegmentAnalog2);
     chartTarget_ = std::make_unique<ChartOnWidget>(*iPlot1);

@@ -1,6 +1,7 @@
 // The window's controls with their laid-out names, kinds, places, texts and fonts.
 #include "Artwork.h"
 #include "ChartWidget.h"
+#include "LogView.h"
 #include "SevenSegmentReadout.h"
 #include "Unit1.h"
 
@@ -9,7 +10,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStringListModel>
@@ -138,11 +138,10 @@ void TForm1::createLayout() {
     chartPage->setContentsMargins(0, 0, 0, 0);
     chartPage->addWidget(iPlot1);
 
-    Memo1 = new QPlainTextEdit(TabSheet2);
+    // Our own text box: it wraps at its width and shows no scroll bars, and it holds
+    // days of readings in a few tens of bytes a line.
+    Memo1 = new LogView(TabSheet2);
     Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* logPage = new QVBoxLayout(TabSheet2);
     logPage->setContentsMargins(0, 0, 0, 0);
     logPage->addWidget(Memo1);

@@ -2,11 +2,11 @@
 // live chart and the log view, with a thousand and with a million readings already held.
 #include "GoodTick.h"
 #include "LiveChartSetUp.h"
-#include "MemoLogText.h"
+#include "LogView.h"
+#include "LogViewText.h"
 #include "WindowTargets.h"
 
 #include <QApplication>
-#include <QPlainTextEdit>
 
 namespace {
 
@@ -37,8 +37,8 @@ private:
     char decimalSeparator_ = '.';
     SevenSegmentReadout readout1_, readout2_;
     ChartWidget chart_;
-    QPlainTextEdit memo_;
-    MemoLogText log_{memo_};
+    LogView memo_;
+    LogViewText log_{memo_};
     ReadoutOnWidget readout1Target_{readout1_};
     ReadoutOnWidget readout2Target_{readout2_};
     ChartOnWidget chartTarget_{chart_};

@@ -8,7 +8,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include "LogView.h"
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -102,13 +102,12 @@ TEST_F(MainWindowTest, WindowPagesAndLog) {
     EXPECT_EQ(pages->currentIndex(), 0);
     EXPECT_EQ(control(form, "iPlot1")->parentWidget()->objectName(), "TabSheet1");
 
-    auto* memo = control<QPlainTextEdit>(form, "Memo1");
+    auto* memo = control<LogView>(form, "Memo1");
     EXPECT_EQ(memo->parentWidget()->objectName(), "TabSheet2");
-    EXPECT_EQ(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     EXPECT_EQ(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    EXPECT_FALSE(memo->isReadOnly());
-    EXPECT_TRUE(memo->toPlainText().isEmpty());
+    EXPECT_EQ(memo->focusPolicy(), Qt::StrongFocus);
+    EXPECT_TRUE(memo->buffer().text().isEmpty());
 
     EXPECT_EQ(control(form, "SpeedButton1")->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(control(form, "iSevenSegmentAnalog1")->focusPolicy(), Qt::NoFocus);

@@ -1,6 +1,7 @@
 // The window's handlers wired to the real modules: log files through the dialog seam, the
 // unsaved-log question, the port button on a real pseudo-terminal, and errors from a tick.
 #include "ChartWidget.h"
+#include "LogView.h"
 #include "ModbusSlavePeer.h"
 #include "RawPeer.h"
 #include "ScriptedDialogs.h"
@@ -11,7 +12,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -36,7 +36,7 @@ protected:
         return result;
     }
     static QString logText(TForm1& form) {
-        return form.findChild<QPlainTextEdit*>("Memo1")->toPlainText();
+        return form.findChild<LogView*>("Memo1")->buffer().text();
     }
     static void writeFile(const QString& path, const QByteArray& bytes) {
         QFile file(path);
