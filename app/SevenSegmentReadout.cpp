@@ -52,9 +52,10 @@ std::string RoundedDigits(double magnitude, int precision) {
     return digits;
 }
 
+// The sign cell is lit as for any value; only the digit cells give way to the triangles.
 ReadoutCells Overflow(bool upward) {
     ReadoutCells cells;
-    cells.sign = SignMark::Hidden;
+    cells.sign = upward ? SignMark::Plus : SignMark::Minus;
     const auto kind = upward ? DigitCell::Kind::TriangleUp : DigitCell::Kind::TriangleDown;
     cells.digits.fill(DigitCell{kind, 0});
     return cells;

@@ -42,24 +42,24 @@ TEST(CellsFor, ShowsEachReadingAsTheOperatorExpects) {
         {0, 0, "+   0"},
         {1234, 0, "+1234"},
         {7, 0, "+   7"},
-        {10000, 0, " ^^^^"},
-        {60000, 0, " ^^^^"},
+        {10000, 0, "+^^^^"},
+        {60000, 0, "+^^^^"},
         {-1, 0, "-   1"},
         {-5534, 0, "-5534"},
         {23.4, 1, "+ 23.4"},
         {-0.9, 1, "-  0.9"},
         {999.9, 1, "+999.9"},
-        {1000.0, 1, " ^^^^"},
+        {1000.0, 1, "+^^^^"},
         {-553.4, 1, "-553.4"},
         // Rounding: halves go away from zero, and rounding up may push a value over.
         {2.5, 0, "+   3"},
         {-2.5, 0, "-   3"},
         {0.25, 1, "+  0.3"},
         {9999.4, 0, "+9999"},
-        {9999.5, 0, " ^^^^"},
-        {999.95, 1, " ^^^^"},
-        {-10000, 0, " vvvv"},
-        {-1000.0, 1, " vvvv"},
+        {9999.5, 0, "+^^^^"},
+        {999.95, 1, "+^^^^"},
+        {-10000, 0, "-vvvv"},
+        {-1000.0, 1, "-vvvv"},
         // A reading arrives as a 32-bit float: 23.4f is 23.3999996...
         {static_cast<double>(23.4f), 1, "+ 23.4"},
         // The sign follows the value, not its rounded text.
@@ -67,11 +67,11 @@ TEST(CellsFor, ShowsEachReadingAsTheOperatorExpects) {
         {-0.0, 0, "+   0"},
         {1e-300, 0, "+   0"},
         {12.5, 2, "+12.50"},
-        {0.5, 4, " ^^^^"}, // "0.5000" needs five cells
+        {0.5, 4, "+^^^^"}, // "0.5000" needs five cells
         {7.6, -1, "+   8"},
-        {1e300, 0, " ^^^^"},
-        {kInfinity, 1, " ^^^^"},
-        {-kInfinity, 0, " vvvv"},
+        {1e300, 0, "+^^^^"},
+        {kInfinity, 1, "+^^^^"},
+        {-kInfinity, 0, "-vvvv"},
         {kNaN, 0, "     "},
     };
     for (const CellsCase& c : cases)
@@ -227,8 +227,8 @@ void ExpectPicture(const QImage& image, const std::string& shown) {
 
 TEST_F(ReadoutWidget, LightsTheRightMarksAtEveryLaidOutSize) {
     const std::vector<PixelCase> cases = {
-        {0, 0, "+   0"},          {1234, 0, "+1234"},   {-5534, 0, "-5534"}, {60000, 0, " ^^^^"},
-        {-kInfinity, 0, " vvvv"}, {23.4, 1, "+ 23.4"},  {-0.9, 1, "-  0.9"}, {1000.0, 1, " ^^^^"},
+        {0, 0, "+   0"},          {1234, 0, "+1234"},   {-5534, 0, "-5534"}, {60000, 0, "+^^^^"},
+        {-kInfinity, 0, "-vvvv"}, {23.4, 1, "+ 23.4"},  {-0.9, 1, "-  0.9"}, {1000.0, 1, "+^^^^"},
         {-553.4, 1, "-553.4"},    {5678.9, 0, "+5679"},
     };
     const std::vector<QSize> sizes = {{119, 43}, {113, 43}, {84, 28}};
