@@ -18,6 +18,8 @@ public:
 
     void report(const QString& message);
     bool isShowing() const { return showing_; }
+    // The application's title, which every message box of the window carries.
+    const QString& caption() const { return caption_; }
 
     // The text shown: the message with a full stop added when its last character sorts
     // after ".".

@@ -32,8 +32,7 @@ const QString unsavedLogQuestion = QStringLiteral("数据尚未保存，是否�
 
 TForm1::TForm1(ProgramState& state, DialogSeam& dialogs, int buildSensorKind, QWidget* parent)
     : QWidget(parent), state_(state), dialogs_(dialogs), buildSensorKind_(buildSensorKind),
-      errorBox_(dialogs, this, ApplicationTitle(QCoreApplication::applicationFilePath())),
-      applicationTitle_(ApplicationTitle(QCoreApplication::applicationFilePath())) {
+      errorBox_(dialogs, this, ApplicationTitle(QCoreApplication::applicationFilePath())) {
     createLayout();
     createComponents();
     connectHandlers();
@@ -150,7 +149,7 @@ void TForm1::FormClose(QCloseEvent* event) {
         event->accept();
         return;
     }
-    switch (dialogs_.askYesNoCancel(this, applicationTitle_, unsavedLogQuestion)) {
+    switch (dialogs_.askYesNoCancel(this, errorBox_.caption(), unsavedLogQuestion)) {
     case DialogSeam::Answer::Yes: {
         bool saved = false;
         RunGuarded(errorBox_, [&] { saved = saveLog(); });
@@ -202,6 +201,6 @@ void TForm1::setPortButtonCaption(const std::string& caption) {
 }
 
 void TForm1::showModalMessage(const std::string& text) {
-    dialogs_.showMessage(this, applicationTitle_, QString::fromStdString(text),
+    dialogs_.showMessage(this, errorBox_.caption(), QString::fromStdString(text),
                          DialogSeam::MessageIcon::None);
 }

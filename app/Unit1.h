@@ -78,7 +78,6 @@ private:
     const int buildSensorKind_;
     DefaultErrorBox errorBox_;
     char decimalSeparator_ = '.';
-    const QString applicationTitle_;
 
     QLabel* Panel2 = nullptr;
     QFrame* Panel3 = nullptr;
