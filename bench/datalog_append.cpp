@@ -1,7 +1,6 @@
 // AppendLogLine into the text box with 1k and with 1M lines held: an append must not
 // slow down as the log grows. Compare the CPU column (other processes share this
 // machine; wall time counts their turns too). Also the memory each held line costs.
-#include "LogLine.h"
 #include "MemoLogText.h"
 #include "datalog_support.h"
 
@@ -22,6 +21,7 @@ struct ShownMemo {
         memo.show();
         QApplication::processEvents();
     }
+    void settle() { QApplication::processEvents(); }
 };
 
 // Holds `held` lines; the lines appended by a batch are removed again (untimed), so
@@ -74,30 +74,9 @@ BENCHMARK(BM_AppendLogLineAndPaint)
     ->Iterations(4 * kBatch)
     ->Repetitions(3);
 
-// Memory per held line, loaded at once or built one append at a time. The resident
-// figure holds only in a process of its own (run one case per process): freed memory
-// is reused without growing it.
+// Memory per held line, loaded at once or built one append at a time.
 void BM_MemoryPerLine(benchmark::State& state) {
-    const auto lines = static_cast<int>(state.range(0));
-    const bool appended = state.range(1) != 0;
-    for (auto _ : state) {
-        const QString text = appended ? QString() : MakeLogText(lines);
-        const double residentBefore = ResidentMegabytes();
-        const double heapBefore = HeapBytesInUse();
-        auto shown = std::make_unique<ShownMemo>();
-        if (appended) {
-            const QTime time(9, 5, 7);
-            for (int i = 0; i < lines; ++i)
-                datalog::AppendLogLine(shown->log, 500.0f + static_cast<float>(i % 1000) / 10, '.',
-                                       time);
-        } else {
-            shown->log.replaceText(text);
-        }
-        QApplication::processEvents();
-        state.counters["heap_bytes_per_line"] = (HeapBytesInUse() - heapBefore) / lines;
-        state.counters["rss_bytes_per_line"] =
-            (ResidentMegabytes() - residentBefore) * 1024 * 1024 / lines;
-    }
+    MeasureMemoryPerLine<ShownMemo>(state);
 }
 BENCHMARK(BM_MemoryPerLine)
     ->Args({1'000'000, 0})

@@ -1,18 +1,34 @@
 #pragma once
 
+#include "LogFile.h"
+#include "LogLine.h"
+
 #include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QString>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTime>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
 
 #include <malloc.h>
+#include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
-// What the data log benchmarks share: log text like the program writes, the
-// resident memory, and a main that creates the application object first.
+// What the data log benchmarks share, whichever widget holds the log: log text like the
+// program writes and a large log file of it, CPU and memory gauges, the window's two
+// pages, gnuplot as the yardstick, and a main that creates the application object first.
 
 // `lines` log lines one second apart, values 500.0 to 599.9 in a fixed order.
 inline QString MakeLogText(int lines) {
@@ -45,6 +61,137 @@ inline double ResidentMegabytes() {
 inline double HeapBytesInUse() {
     const struct mallinfo2 info = ::mallinfo2();
     return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
+constexpr int kLargeLogLines = 1'000'000;
+
+// A saved log of kLargeLogLines lines, written once per run.
+inline const QString& LargeLogPath() {
+    struct LogFileOnDisk {
+        QTemporaryDir dir;
+        QString path = dir.filePath("log.csv");
+        LogFileOnDisk() { datalog::SaveLogFile(MakeLogText(kLargeLogLines), path); }
+    };
+    static LogFileOnDisk file;
+    return file.path;
+}
+
+inline double ThreadCpuMilliseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+inline double ChildCpuMilliseconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+    };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// CPU time per step, averaged over the iterations: shares that hold however busy the
+// machine is.
+class StepClock {
+public:
+    void start() { last_ = ThreadCpuMilliseconds(); }
+    void lap(const char* step) {
+        const double now = ThreadCpuMilliseconds();
+        totals_[step] += now - last_;
+        last_ = now;
+    }
+    void report(benchmark::State& state) const {
+        for (const auto& [step, total] : totals_)
+            state.counters[step] = total / static_cast<double>(state.iterations());
+    }
+
+private:
+    double last_ = 0;
+    std::map<std::string, double> totals_;
+};
+
+// The window's two pages: the chart (a stand-in here; the chart is measured by its owner)
+// is current, as when the operator watches it, and the log's widget waits on the data page.
+template <class Widget, class Log> struct WindowPages {
+    QTabWidget pages;
+    QWidget* chartPage = new QWidget;
+    Widget* logWidget = new Widget;
+    Log log{*logWidget};
+    WindowPages() {
+        pages.addTab(chartPage, QStringLiteral("曲      线"));
+        pages.addTab(logWidget, QStringLiteral("数      据"));
+        pages.resize(760, 520);
+        pages.show();
+        QApplication::processEvents();
+    }
+
+    // The first paint of both pages: a widget that lays its lines out does it now.
+    void paintBothPages() {
+        QImage image(pages.size(), QImage::Format_ARGB32_Premultiplied);
+        pages.setCurrentWidget(chartPage);
+        pages.render(&image);
+        pages.setCurrentWidget(logWidget);
+        QApplication::processEvents();
+        pages.render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+};
+
+// gnuplot plotting the large log to a PNG: another process, so its wall time is the
+// figure to compare with.
+inline void PlotLargeLogWithGnuplot(benchmark::State& state) {
+    const QString gnuplot = QStandardPaths::findExecutable("gnuplot");
+    if (gnuplot.isEmpty()) {
+        state.SkipWithError("gnuplot is not installed");
+        return;
+    }
+    QTemporaryDir out;
+    const QString script = QStringLiteral("set terminal png\n"
+                                          "set output '%1'\n"
+                                          "set datafile separator \",\"\n"
+                                          "plot '%2' using 0:2 with lines\n")
+                               .arg(out.filePath("plot.png"), LargeLogPath());
+    double childCpuMs = 0;
+    for (auto _ : state) {
+        const double childBefore = ChildCpuMilliseconds();
+        QProcess process;
+        process.start(gnuplot, {});
+        process.write(script.toUtf8());
+        process.closeWriteChannel();
+        process.waitForFinished(-1);
+        if (process.exitCode() != 0 || !QFile::exists(out.filePath("plot.png")))
+            state.SkipWithError(process.readAllStandardError().constData());
+        childCpuMs += ChildCpuMilliseconds() - childBefore;
+    }
+    state.counters["gnuplot_cpu_ms"] = childCpuMs / static_cast<double>(state.iterations());
+}
+
+// Memory per held line, loaded at once (range 1 is 0) or built one append at a time.
+// `Shown` holds the widget shown on screen, its `log`, and `settle()` to let it lay out
+// and paint. The resident figure holds only in a process of its own (run one case per
+// process): freed memory is reused without growing it.
+template <class Shown> void MeasureMemoryPerLine(benchmark::State& state) {
+    const auto lines = static_cast<int>(state.range(0));
+    const bool appended = state.range(1) != 0;
+    for (auto _ : state) {
+        const QString text = appended ? QString() : MakeLogText(lines);
+        const double residentBefore = ResidentMegabytes();
+        const double heapBefore = HeapBytesInUse();
+        auto shown = std::make_unique<Shown>();
+        if (appended) {
+            const QTime time(9, 5, 7);
+            for (int i = 0; i < lines; ++i)
+                datalog::AppendLogLine(shown->log, 500.0f + static_cast<float>(i % 1000) / 10, '.',
+                                       time);
+        } else {
+            shown->log.replaceText(text);
+        }
+        shown->settle();
+        state.counters["heap_bytes_per_line"] = (HeapBytesInUse() - heapBefore) / lines;
+        state.counters["rss_bytes_per_line"] =
+            (ResidentMegabytes() - residentBefore) * 1024 * 1024 / lines;
+    }
 }
 
 #define DATALOG_BENCHMARK_MAIN()                                                                   \

@@ -1,6 +1,5 @@
 // AppendLogLine into the log view with 1k and with 1M lines held: an append must not
 // slow down as the log grows. Also the memory each held line costs.
-#include "LogLine.h"
 #include "LogView.h"
 #include "LogViewText.h"
 #include "datalog_support.h"
@@ -19,6 +18,7 @@ struct ShownView {
         view.show();
         QApplication::processEvents();
     }
+    void settle() { view.viewport()->repaint(); }
 };
 
 // Holds `held` lines; the lines a batch appends are removed again (untimed), so the
@@ -98,29 +98,9 @@ BENCHMARK(BM_AppendLogLineAndPaint)
     ->Iterations(4 * kBatch)
     ->Repetitions(3);
 
-// Memory per held line, loaded at once or built one append at a time. The resident
-// figure holds only in a process of its own (run one case per process).
+// Memory per held line, loaded at once or built one append at a time.
 void BM_MemoryPerLine(benchmark::State& state) {
-    const auto lines = static_cast<int>(state.range(0));
-    const bool appended = state.range(1) != 0;
-    for (auto _ : state) {
-        const QString text = appended ? QString() : MakeLogText(lines);
-        const double residentBefore = ResidentMegabytes();
-        const double heapBefore = HeapBytesInUse();
-        auto shown = std::make_unique<ShownView>();
-        if (appended) {
-            const QTime time(9, 5, 7);
-            for (int i = 0; i < lines; ++i)
-                datalog::AppendLogLine(shown->log, 500.0f + static_cast<float>(i % 1000) / 10, '.',
-                                       time);
-        } else {
-            shown->log.replaceText(text);
-        }
-        shown->view.viewport()->repaint();
-        state.counters["heap_bytes_per_line"] = (HeapBytesInUse() - heapBefore) / lines;
-        state.counters["rss_bytes_per_line"] =
-            (ResidentMegabytes() - residentBefore) * 1024 * 1024 / lines;
-    }
+    MeasureMemoryPerLine<ShownView>(state);
 }
 BENCHMARK(BM_MemoryPerLine)
     ->Args({1'000'000, 0})

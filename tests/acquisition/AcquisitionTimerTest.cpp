@@ -1,5 +1,7 @@
 #include "AcquisitionTimer.h"
 
+#include "TestApplication.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -14,13 +16,6 @@
 #include <vector>
 
 namespace {
-
-void EnsureApplication() {
-    static int argc = 1;
-    static char name[] = "acquisition_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication application(argc, argv);
-}
 
 // Real Qt timers; every start is recorded so restarts can be seen without timing.
 struct StartRecorder {
@@ -64,7 +59,7 @@ bool WaitForTicks(const int& ticks, int count) {
 
 class AcquisitionTimerTest : public ::testing::Test {
 protected:
-    void SetUp() override { EnsureApplication(); }
+    void SetUp() override { TestApplication<QCoreApplication>(); }
 };
 
 } // namespace

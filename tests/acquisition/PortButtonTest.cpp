@@ -2,6 +2,8 @@
 #include "PosixSerialPort.h"
 #include "RawPeer.h"
 
+#include "TestApplication.h"
+
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
@@ -14,13 +16,6 @@
 #include <vector>
 
 namespace {
-
-void EnsureApplication() {
-    static int argc = 1;
-    static char name[] = "acquisition_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication application(argc, argv);
-}
 
 // The window's side of the button, with the state of the port and the timer at the
 // moment the message is shown.
@@ -49,7 +44,7 @@ std::string Show(const std::vector<std::string>& items) {
 // and can be refused, to see restarts and a missing timer without waiting for ticks.
 struct ButtonRig {
     ButtonRig() {
-        EnsureApplication();
+        TestApplication<QCoreApplication>();
         view.port = &port;
         view.timer = &timer;
     }

@@ -1,4 +1,5 @@
 #include "Artwork.h"
+#include "TestApplication.h"
 
 #include <QApplication>
 #include <QImage>
@@ -10,15 +11,6 @@
 #include <vector>
 
 namespace {
-
-QApplication& App() {
-    // Kept for the whole run; a static pointer stays reachable, so leak checks stay quiet.
-    static int argc = 1;
-    static char name[] = "artwork_tests";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QApplication(argc, argv);
-    return *app;
-}
 
 // The picture the icon holds at exactly this size and mode, not one scaled or derived by
 // the style.
@@ -44,7 +36,7 @@ bool Grey(QColor c) {
 
 class Artwork : public testing::Test {
 protected:
-    static void SetUpTestSuite() { App(); }
+    static void SetUpTestSuite() { TestApplication<QApplication>(); }
 };
 
 } // namespace

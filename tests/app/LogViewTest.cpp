@@ -4,6 +4,7 @@
 #include "MemoLogText.h"
 #include "TestApplication.h"
 
+#include <QApplication>
 #include <QAction>
 #include <QClipboard>
 #include <QImage>
@@ -66,7 +67,7 @@ Subject MakeView() {
 
 class LogTextContract : public ::testing::TestWithParam<Implementation> {
 protected:
-    static void SetUpTestSuite() { TestApplication(); }
+    static void SetUpTestSuite() { TestApplication<QApplication>(); }
 
     QStringList lines() const {
         QStringList seen;
@@ -257,7 +258,7 @@ TEST(LogTextBuffer, EditsKeepTheLineIndex) {
 
 class LogViewTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { TestApplication(); }
+    static void SetUpTestSuite() { TestApplication<QApplication>(); }
 
     // Shown, so that sizes take effect at once.
     LogViewTest() {
@@ -482,7 +483,7 @@ TEST_F(LogViewTest, PaintsOnlyTheVisibleRows) {
 }
 
 TEST(LogViewFocus, TabMovesFocusIntoTheView) {
-    TestApplication();
+    TestApplication<QApplication>();
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
     auto* edit = new QLineEdit;

@@ -20,7 +20,7 @@ namespace {
 
 class MainWindowTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { TestApplication(); }
+    static void SetUpTestSuite() { TestApplication<QApplication>(); }
 
     template <typename W = QWidget> W* control(TForm1& form, const char* name) {
         auto* widget = form.findChild<W*>(QLatin1String(name));

@@ -1,4 +1,5 @@
 #include "SevenSegmentReadout.h"
+#include "TestApplication.h"
 
 #include <QApplication>
 #include <QImage>
@@ -12,15 +13,6 @@
 #include <vector>
 
 namespace {
-
-QApplication& App() {
-    // Kept for the whole run; a static pointer stays reachable, so leak checks stay quiet.
-    static int argc = 1;
-    static char name[] = "sevensegment_tests";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QApplication(argc, argv);
-    return *app;
-}
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
@@ -149,7 +141,7 @@ const char* LitSegments(char digit) {
 
 class ReadoutWidget : public testing::Test {
 protected:
-    static void SetUpTestSuite() { App(); }
+    static void SetUpTestSuite() { TestApplication<QApplication>(); }
 
     static QImage Render(SevenSegmentReadout& readout) {
         QImage image(readout.size(), QImage::Format_ARGB32);

@@ -8,6 +8,7 @@
 #include "TestApplication.h"
 #include "Unit1.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
@@ -23,7 +24,7 @@ namespace {
 
 class WindowHandlersTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { TestApplication(); }
+    static void SetUpTestSuite() { TestApplication<QApplication>(); }
 
     QString pathIn(const char* name) const { return folder.filePath(QLatin1String(name)); }
 

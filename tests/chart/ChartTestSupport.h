@@ -2,21 +2,13 @@
 
 #include "ChartWidget.h"
 #include "LiveChartSetUp.h"
+#include "TestApplication.h"
 
 #include <QApplication>
 #include <QColor>
 #include <QImage>
 
 #include <gtest/gtest.h>
-
-// One QApplication for the whole test program, made on first use.
-inline QApplication& TestApp() {
-    static int argc = 1;
-    static char name[] = "chart_widget_test";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QApplication(argc, argv);
-    return *app;
-}
 
 // The window's chart as the window sets it up, at the size the window gives it.
 class LiveChartTest : public ::testing::Test {
@@ -26,7 +18,7 @@ protected:
         SetUpLiveChart(chart.model(), 1);
     }
 
-    QApplication& app = TestApp(); // before any widget
+    QApplication& app = TestApplication<QApplication>(); // before any widget
     ChartWidget chart;
 };
 

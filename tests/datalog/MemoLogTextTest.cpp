@@ -1,8 +1,9 @@
 #include "MemoLogText.h"
 #include "LogLine.h"
 #include "QtPrinters.h"
-#include "WidgetTestApp.h"
+#include "TestApplication.h"
 
+#include <QApplication>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextCursor>
@@ -13,7 +14,7 @@ namespace {
 
 class MemoLogTextTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { EnsureWidgetTestApp(); }
+    static void SetUpTestSuite() { TestApplication<QApplication>(); }
 
     QStringList lines() const {
         QStringList seen;

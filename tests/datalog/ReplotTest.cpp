@@ -3,8 +3,9 @@
 #include "LogLine.h"
 #include "MemoLogText.h"
 #include "QtPrinters.h"
-#include "WidgetTestApp.h"
+#include "TestApplication.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -22,7 +23,7 @@ using Points = std::vector<std::pair<double, double>>;
 
 class ReplotTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { EnsureWidgetTestApp(); }
+    static void SetUpTestSuite() { TestApplication<QApplication>(); }
 
     // Replots `text` as the log's text; the error message, or "" when it went through.
     std::string replot(const QString& text, char separator = '.') {

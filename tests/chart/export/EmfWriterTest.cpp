@@ -1,7 +1,8 @@
 #include "EmfWriter.h"
 #include "EmfTestReader.h"
-#include "GuiApplication.h"
+#include "TestApplication.h"
 
+#include <QGuiApplication>
 #include <QFile>
 #include <QPainter>
 #include <QProcess>
@@ -227,7 +228,7 @@ TEST(EmfFromImage, NullImageGivesNothing) {
 TEST(EmfFromImage, AnIndependentReaderShowsThePicture) {
     const QString converter = QStandardPaths::findExecutable("emf2svg-conv");
     if (converter.isEmpty()) GTEST_SKIP() << "emf2svg-conv is not installed";
-    EnsureGuiApplication();
+    TestApplication<QGuiApplication>();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QImage image(40, 30, QImage::Format_RGB32);

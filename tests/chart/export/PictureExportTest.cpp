@@ -1,7 +1,8 @@
 #include "PictureExport.h"
 #include "EmfTestReader.h"
-#include "GuiApplication.h"
+#include "TestApplication.h"
 
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -142,7 +143,7 @@ QImage ReadEmf(const QString& path) {
 class PictureExportTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        EnsureGuiApplication();
+        TestApplication<QGuiApplication>();
         ASSERT_TRUE(dir_.isValid());
     }
 
