@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <tuple>
@@ -26,6 +29,14 @@ long NumberAfter(std::string_view name, std::string_view prefix) {
         return -1;
     if (digits.size() > 6) return -1;
     return std::stol(std::string(digits));
+}
+
+// The kernel's word on the node (true or false), or nothing when its class folder has none.
+std::optional<bool> UartListedByKernel(const fs::path& ttyClassRoot, const std::string& name) {
+    std::ifstream typeFile(ttyClassRoot / name / "type");
+    int type = 0;
+    if (!(typeFile >> type)) return std::nullopt;
+    return type != 0; // PORT_UNKNOWN: a placeholder node
 }
 
 bool UartAnswers(const fs::path& device) {
@@ -69,12 +80,15 @@ struct Entry {
 
 } // namespace
 
-std::vector<std::string> SerialDeviceNames(const fs::path& deviceRoot) {
+std::vector<std::string> SerialDeviceNames(const fs::path& deviceRoot,
+                                           const fs::path& ttyClassRoot) {
     std::vector<Entry> entries;
     ForEachEntry(deviceRoot, [&](const fs::path& path) {
         const std::string name = path.filename().string();
         if (const long uart = NumberAfter(name, "ttyS"); uart >= 0) {
-            if (UartAnswers(path)) entries.push_back({0, uart, "COM" + std::to_string(uart + 1)});
+            const std::optional<bool> listed = UartListedByKernel(ttyClassRoot, name);
+            if (listed ? *listed : UartAnswers(path))
+                entries.push_back({0, uart, "COM" + std::to_string(uart + 1)});
             return;
         }
         // USB adapters exist only while plugged in, so their presence is answer enough.

@@ -38,7 +38,45 @@ TEST(SerialDeviceNames, ListsThePortsPresentAsTheyAreTyped) {
         "ttyACM0",
         (root / "serial" / "by-id" / "usb-FTDI_FT232R-if00-port0").string(),
     };
-    EXPECT_EQ(SerialDeviceNames(root), expected);
-    EXPECT_EQ(SerialDeviceNames(root / "missing"), std::vector<std::string>{});
+    const fs::path noClassFolder = root / "no-class"; // the nodes are asked themselves
+    EXPECT_EQ(SerialDeviceNames(root, noClassFolder), expected);
+    EXPECT_EQ(SerialDeviceNames(root / "missing", noClassFolder), std::vector<std::string>{});
+    fs::remove_all(root);
+}
+
+// Where the kernel describes a ttyS node, its word decides and the node is never opened: a node
+// that would answer is left out when the kernel says no UART stands behind it, and one that could
+// not be opened is offered when the kernel says one does.
+TEST(SerialDeviceNames, TheKernelsWordOnAUartNeedsNoOpen) {
+    std::string pattern = (fs::temp_directory_path() / "serialdevices-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path root = pattern;
+    const fs::path devices = root / "dev";
+    const fs::path ttyClass = root / "class";
+    peers::RawPeer answering;
+
+    struct Node {
+        const char* name;
+        bool answers;
+        const char* kernelType; // nullptr: the kernel has no folder for it
+    };
+    const Node nodes[] = {
+        {"ttyS0", true, "0"},        // answers, but the kernel says placeholder
+        {"ttyS1", false, "4"},       // a 16550A by the kernel's word
+        {"ttyS2", true, nullptr},    // asked itself
+        {"ttyS3", false, "garbage"}, // an unreadable word: asked itself
+    };
+    for (const Node& node : nodes) {
+        fs::create_directories(devices);
+        if (node.answers)
+            fs::create_symlink(answering.devicePath(), devices / node.name);
+        else
+            std::ofstream(devices / node.name);
+        if (node.kernelType) {
+            fs::create_directories(ttyClass / node.name);
+            std::ofstream(ttyClass / node.name / "type") << node.kernelType << "\n";
+        }
+    }
+    EXPECT_EQ(SerialDeviceNames(devices, ttyClass), (std::vector<std::string>{"COM2", "COM3"}));
     fs::remove_all(root);
 }
