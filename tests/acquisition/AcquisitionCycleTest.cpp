@@ -386,7 +386,8 @@ TEST_F(RawLineTest, SimulationLeavesAnOpenPortAlone) {
 
     EXPECT_EQ(rig.window.log.values, (std::vector<float>{20.1f, 28.1f}));
     EXPECT_EQ(peer.queuedAtPort(), Reply(535).size()) << "the port was read";
-    EXPECT_EQ(peer.received(), Request) << "the port was written";
+    EXPECT_FALSE(peer.waitForReceived(Request.size() + 1, std::chrono::milliseconds(200)))
+        << "the port was written";
     EXPECT_TRUE(rig.pauses.size() == 1u);
 }
 
@@ -433,6 +434,7 @@ TEST(AcquisitionCycleModbus, RegistersReachReadoutChartAndLog) {
         // The reply to the last tick's request is on its way; the next one carries the
         // next value.
         if (i + 1 < registers.size()) sensor.setRegisters(registers[i + 1], 0);
+        ASSERT_TRUE(sensor.waitUntilQueued(9)) << "reply " << i + 1 << " reached the port";
         rig.cycle.tick();
         ASSERT_TRUE(sensor.waitForRequests(i + 2)) << "tick " << i + 2;
         EXPECT_EQ(sensor.requestCount(), i + 2) << "one request per tick";

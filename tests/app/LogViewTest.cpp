@@ -4,8 +4,8 @@
 #include "MemoLogText.h"
 #include "TestApplication.h"
 
-#include <QApplication>
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QImage>
 #include <QInputMethodEvent>

@@ -3,12 +3,12 @@
 #include "TestApplication.h"
 #include "Unit1.h"
 
+#include "LogView.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include "LogView.h"
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>

@@ -52,6 +52,11 @@ public:
     std::size_t requestCount() const;
     // True once at least `count` requests have come in; false when the wait ran out.
     bool waitForRequests(std::size_t count, std::chrono::milliseconds limit = DefaultWait) const;
+    // True once at least `count` bytes of replies wait in the port's input queue. A reply is
+    // written before requestCount() moves on, but reaches the port a little later.
+    bool waitUntilQueued(std::size_t count, std::chrono::milliseconds limit = DefaultWait) const {
+        return terminal_.waitUntilSlaveQueued(count, limit);
+    }
 
 private:
     void run(const std::stop_token& stop);

@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <system_error>
+#include <thread>
 
 namespace peers {
 
@@ -56,6 +57,18 @@ std::size_t PseudoTerminal::queuedAtSlave() const {
     int count = 0;
     if (ioctl(slave_, FIONREAD, &count) != 0) return 0;
     return static_cast<std::size_t>(count);
+}
+
+bool PseudoTerminal::waitUntilSlaveQueued(std::size_t count,
+                                          std::chrono::milliseconds limit) const {
+    // Bytes written to the master reach the slave's queue later, from a kernel work queue:
+    // nothing signals their arrival, so look again every millisecond.
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (queuedAtSlave() < count) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 termios PseudoTerminal::slaveSettings() const {

@@ -2,6 +2,7 @@
 
 #include <termios.h>
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -30,6 +31,9 @@ public:
     // Bytes waiting in the slave's input queue, i.e. what the port under test would find queued.
     // 0 once the line has been hung up.
     std::size_t queuedAtSlave() const;
+    // True once at least `count` bytes wait in the slave's input queue; false when the wait ran
+    // out.
+    bool waitUntilSlaveQueued(std::size_t count, std::chrono::milliseconds limit) const;
     // The line settings as the port under test left them.
     termios slaveSettings() const;
     // Whether the slave is in exclusive mode (TIOCEXCL).

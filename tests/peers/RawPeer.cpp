@@ -11,13 +11,6 @@
 
 namespace peers {
 
-namespace {
-
-// Polling interval while waiting for the port's input queue, which has no notification of its own.
-constexpr std::chrono::milliseconds QueuePollInterval{1};
-
-} // namespace
-
 RawPeer::RawPeer() : thread_([this](const std::stop_token& stop) { run(stop); }) {}
 
 RawPeer::~RawPeer() {
@@ -53,12 +46,7 @@ bool RawPeer::waitForReceived(std::size_t count, std::chrono::milliseconds limit
 }
 
 bool RawPeer::waitUntilQueued(std::size_t count, std::chrono::milliseconds limit) const {
-    const auto deadline = Clock::now() + limit;
-    while (queuedAtPort() < count) {
-        if (Clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(QueuePollInterval);
-    }
-    return true;
+    return terminal_.waitUntilSlaveQueued(count, limit);
 }
 
 std::future<void> RawPeer::schedule(Clock::time_point due, bool hangUp, Bytes bytes) {

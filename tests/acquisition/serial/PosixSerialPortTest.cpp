@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -247,6 +248,15 @@ TEST_F(PortOnPty, ReadQueuedReturnsExactlyWhatIsQueued) {
     peer.send({0x00});
     ASSERT_TRUE(peer.waitUntilQueued(1));
     EXPECT_EQ(port.ReadQueued(), Bytes{0x00});
+}
+
+// A tick must not stall on a silent sensor: bytes still on their way are left for the next read.
+TEST_F(PortOnPty, ReadQueuedDoesNotWaitForBytesOnTheirWay) {
+    open();
+    peer.sendAfter({0x2A}, std::chrono::milliseconds(300));
+    EXPECT_EQ(port.ReadQueued(), Bytes{}) << "the read waited for a byte not yet queued";
+    ASSERT_TRUE(peer.waitUntilQueued(1));
+    EXPECT_EQ(port.ReadQueued(), Bytes{0x2A});
 }
 
 TEST_F(PortOnPty, SendBytesWritesEveryByteUnchanged) {

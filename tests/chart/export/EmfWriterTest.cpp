@@ -2,8 +2,8 @@
 #include "EmfTestReader.h"
 #include "TestApplication.h"
 
-#include <QGuiApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>

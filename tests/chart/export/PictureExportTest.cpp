@@ -2,9 +2,9 @@
 #include "EmfTestReader.h"
 #include "TestApplication.h"
 
-#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
