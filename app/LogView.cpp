@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QTextBoundaryFinder>
-#include <QTextLayout>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -17,10 +16,6 @@ namespace {
 
 // Room between the frame and the text, as a text box leaves it.
 constexpr qreal kMargin = 4;
-
-bool IsLatin1(QStringView text) {
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; });
-}
 
 bool IsTypedText(const QString& text) {
     if (text.isEmpty()) return false;
@@ -125,27 +120,7 @@ int LogView::visibleRowCount() const {
 }
 
 std::vector<qsizetype> LogView::rowStartsOf(qsizetype line) const {
-    const QStringView text = buffer_.line(line);
-    const QFontMetricsF metrics(font());
-    const qreal width = textWidth();
-    // Log lines are short: the widest glyph times the length settles most of them
-    // without measuring. Other scripts may come from a wider fallback font.
-    if (IsLatin1(text) && qreal(text.size()) * metrics.maxWidth() <= width) return {0};
-    if (metrics.horizontalAdvance(text.toString()) <= width) return {0};
-
-    QTextLayout layout(text.toString(), font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    std::vector<qsizetype> starts;
-    layout.beginLayout();
-    for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine()) {
-        row.setLineWidth(width);
-        starts.push_back(row.textStart());
-    }
-    layout.endLayout();
-    if (starts.empty()) starts.push_back(0);
-    return starts;
+    return wrapper_.rowStarts(buffer_.line(line), font(), textWidth());
 }
 
 LogView::RowPosition LogView::rowOfPosition(qsizetype position) const {

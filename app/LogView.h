@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LogTextBuffer.h"
+#include "RowWrapper.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -99,6 +100,7 @@ private:
     qsizetype nextCharacter(qsizetype position) const;
 
     LogTextBuffer buffer_;
+    mutable RowWrapper wrapper_;
     qsizetype caret_ = 0;
     qsizetype anchor_ = 0;
     RowPosition top_;

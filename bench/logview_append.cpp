@@ -98,6 +98,40 @@ BENCHMARK(BM_AppendLogLineAndPaint)
     ->Iterations(4 * kBatch)
     ->Repetitions(3);
 
+// One very long line on screen (a paste, or a file without line breaks) with the caret in
+// its middle, as after a click: the first paint after it came, then a caret blink (the
+// caret's rectangle is found again), then an append and its paint.
+void BM_LongLineOnScreen(benchmark::State& state) {
+    const auto length = static_cast<qsizetype>(state.range(0));
+    QString text = MakeLogText(10);
+    for (qsizetype i = 0; i < length; ++i)
+        text += i % 7 == 6 ? QChar(u' ') : QChar(char16_t(u'a' + i % 26));
+    text += "\r\n";
+    StepClock clock;
+    for (auto _ : state) {
+        ShownView shown;
+        shown.view.setFocus();
+        clock.start();
+        shown.log.replaceText(text);
+        shown.view.setCaretPosition(shown.view.buffer().lineStart(10) + length / 2);
+        shown.view.viewport()->repaint();
+        clock.lap("first_paint_ms");
+        benchmark::DoNotOptimize(
+            static_cast<QWidget&>(shown.view).inputMethodQuery(Qt::ImCursorRectangle));
+        clock.lap("caret_rect_ms");
+        datalog::AppendLogLine(shown.log, 535.0f, '.', QTime(9, 5, 7));
+        shown.view.viewport()->repaint();
+        clock.lap("append_and_paint_ms");
+    }
+    clock.report(state);
+}
+BENCHMARK(BM_LongLineOnScreen)
+    ->Arg(30'000)
+    ->Arg(300'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
+
 // Memory per held line, loaded at once or built one append at a time.
 void BM_MemoryPerLine(benchmark::State& state) {
     MeasureMemoryPerLine<ShownView>(state);
