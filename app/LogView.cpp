@@ -36,6 +36,7 @@ LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent) {
 
 void LogView::setText(QStringView text) {
     buffer_.assign(text);
+    history_.clear();
     caret_ = anchor_ = 0;
     top_ = {};
     preferredX_ = -1;
@@ -48,6 +49,7 @@ void LogView::append(QStringView text) {
     const bool caretAtEnd = caret_ == buffer_.size();
     const bool selecting = anchor_ != caret_;
     buffer_.insert(buffer_.size(), text);
+    history_.clear();
     modified_ = true;
     if (caretAtEnd) {
         caret_ = buffer_.size();
@@ -59,10 +61,17 @@ void LogView::append(QStringView text) {
 }
 
 void LogView::insertText(QStringView text) {
-    removeSelection();
-    caret_ += buffer_.insert(caret_, text);
-    anchor_ = caret_;
-    edited();
+    replaceSelection(text, false);
+}
+
+void LogView::undo() {
+    if (const auto edit = history_.undo())
+        replaceRange(edit->position, edit->inserted, edit->removed);
+}
+
+void LogView::redo() {
+    if (const auto edit = history_.redo())
+        replaceRange(edit->position, edit->removed, edit->inserted);
 }
 
 void LogView::setCaretPosition(qsizetype position, bool keepSelection) {
@@ -96,7 +105,7 @@ void LogView::copy() const {
 void LogView::cut() {
     if (selectionStart() == selectionEnd()) return;
     copy();
-    if (removeSelection()) edited();
+    replaceSelection(u"", false);
 }
 
 void LogView::paste() {
@@ -208,12 +217,22 @@ QRectF LogView::caretRect() const {
 // ---------------------------------------------------------------------------------------
 // Editing and scrolling
 
-bool LogView::removeSelection() {
-    if (caret_ == anchor_) return false;
+void LogView::replaceSelection(QStringView text, bool typing) {
     const qsizetype start = selectionStart();
+    if (start == selectionEnd() && text.isEmpty()) return;
+    EditHistory::Edit edit{start, selectedText(), {}};
     buffer_.remove(start, selectionEnd() - start);
-    caret_ = anchor_ = start;
-    return true;
+    edit.inserted = buffer_.text().mid(start, buffer_.insert(start, text));
+    caret_ = anchor_ = start + edit.inserted.size();
+    history_.record(std::move(edit), typing);
+    edited();
+}
+
+void LogView::replaceRange(qsizetype position, const QString& out, const QString& in) {
+    buffer_.remove(position, out.size());
+    buffer_.insert(position, in);
+    caret_ = anchor_ = position + in.size();
+    edited();
 }
 
 void LogView::edited() {
@@ -400,7 +419,11 @@ void LogView::keyPressEvent(QKeyEvent* event) {
     const auto is = [event](QKeySequence::StandardKey key) { return event->matches(key); };
     const int page = std::max(1, visibleRowCount() - 1);
 
-    if (is(QKeySequence::SelectAll)) {
+    if (is(QKeySequence::Undo)) {
+        undo();
+    } else if (is(QKeySequence::Redo)) {
+        redo();
+    } else if (is(QKeySequence::SelectAll)) {
         selectAll();
     } else if (is(QKeySequence::Copy)) {
         copy();
@@ -438,15 +461,15 @@ void LogView::keyPressEvent(QKeyEvent* event) {
         setCaretPosition(buffer_.size(), is(QKeySequence::SelectEndOfDocument));
     } else if (event->key() == Qt::Key_Backspace) {
         if (caret_ == anchor_) anchor_ = previousCharacter(caret_);
-        if (removeSelection()) edited();
+        replaceSelection(u"", false);
     } else if (is(QKeySequence::Delete)) {
         if (caret_ == anchor_) anchor_ = nextCharacter(caret_);
-        if (removeSelection()) edited();
+        replaceSelection(u"", false);
     } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         insertText(u"\n");
     } else if (IsTypedText(event->text()) &&
                !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {
-        insertText(event->text());
+        replaceSelection(event->text(), true);
     } else {
         event->ignore();
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EditHistory.h"
 #include "LogTextBuffer.h"
 #include "RowWrapper.h"
 
@@ -50,6 +51,9 @@ public slots:
     void copy() const;
     void cut();
     void paste();
+    // The operator's own edits since the last reading was logged or the text was replaced.
+    void undo();
+    void redo();
 
 protected:
     bool event(QEvent* event) override;
@@ -87,8 +91,11 @@ private:
     qsizetype positionAt(QPointF point) const;
     QRectF caretRect() const;
 
-    // Whether there was a selection to remove.
-    bool removeSelection();
+    // The one way the operator changes the text: the selection (possibly empty) replaced by
+    // `text`, recorded for undo. `typing`: one typed character, joining the typing before it.
+    void replaceSelection(QStringView text, bool typing);
+    // Undo and redo: `out` at `position` replaced by `in`, caret after it.
+    void replaceRange(qsizetype position, const QString& out, const QString& in);
     void edited();
     void settleView();
     void clampTop();
@@ -101,6 +108,7 @@ private:
 
     LogTextBuffer buffer_;
     mutable RowWrapper wrapper_;
+    EditHistory history_;
     qsizetype caret_ = 0;
     qsizetype anchor_ = 0;
     RowPosition top_;

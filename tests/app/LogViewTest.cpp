@@ -178,6 +178,10 @@ TEST_P(LogTextContract, UndoCannotTakeBackALoggedLine) {
     log.appendLine("09:05:07,535.0");
     QTest::keyClick(&widget, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(log.wholeText(), "note\r\n09:05:07,535.0");
+
+    QTest::keyClicks(&widget, "x");
+    QTest::keyClick(&widget, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(log.wholeText(), "note\r\n09:05:07,535.0") << "the operator's own edit undoes";
 }
 
 TEST_P(LogTextContract, ModifiedByAppendsAndEditsUntilSavedOrReplaced) {
@@ -287,6 +291,47 @@ struct EditCase {
     QString after;
     qsizetype caretAfter;
 };
+
+// Typing runs are one step each; a replaced selection, a deletion and a line break are
+// steps of their own; undone steps come back with redo until the next edit.
+TEST_F(LogViewTest, OperatorEditsUndoAndRedoStepByStep) {
+    view.setText(u"09:05:07,535.0\n");
+    const auto text = [&] { return view.buffer().text(); };
+    const auto undo = [&] { QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier); };
+    const auto redo = [&] {
+        QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    };
+
+    QTest::keyClicks(&view, "note");
+    QTest::keyClick(&view, Qt::Key_Home, Qt::ShiftModifier);
+    QTest::keyClicks(&view, "X");
+    QTest::keyClick(&view, Qt::Key_Return);
+    QTest::keyClick(&view, Qt::Key_Backspace);
+    QTest::keyClick(&view, Qt::Key_Delete);
+    const QStringList states = {
+        "09:05:07,535.0\n",    "note09:05:07,535.0\n", "X09:05:07,535.0\n",
+        "X\n09:05:07,535.0\n", "X09:05:07,535.0\n",    "X9:05:07,535.0\n",
+    };
+    ASSERT_EQ(text(), states.back());
+    for (qsizetype step = states.size() - 2; step >= 0; --step) {
+        undo();
+        EXPECT_EQ(text(), states[step]) << "undone to step " << step;
+    }
+    undo();
+    EXPECT_EQ(text(), states.front()) << "nothing more to undo";
+    for (qsizetype step = 1; step < states.size(); ++step) {
+        redo();
+        EXPECT_EQ(text(), states[step]) << "redone to step " << step;
+    }
+
+    undo();
+    QTest::keyClicks(&view, "y");
+    redo();
+    EXPECT_EQ(text(), "X0y9:05:07,535.0\n") << "a new edit drops what was undone";
+    undo();
+    EXPECT_EQ(text(), "X09:05:07,535.0\n");
+    EXPECT_EQ(view.caretPosition(), 2) << "after what the undo put back";
+}
 
 TEST_F(LogViewTest, EditingByKeysAndClipboard) {
     const EditCase cases[] = {
