@@ -4,8 +4,11 @@
 
 namespace {
 
+// CR LF, a lone CR and a lone LF, as in a saved log. U+2028 and U+2029 are characters of
+// their line: turning them into breaks would split a line the file holds as one, and
+// saving would then write the file back changed.
 bool IsLineBreak(QChar c) {
-    return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    return c == u'\n' || c == u'\r';
 }
 
 // Writes `text` to `out` with every line break made '\n'; calls `onLineBreak` with the

@@ -12,7 +12,7 @@ class LogTextBuffer {
 public:
     LogTextBuffer() = default;
 
-    // Takes `text` with any line breaks (CR LF, lone CR or LF, U+2028, U+2029).
+    // Takes `text` with any line breaks (CR LF, lone CR or LF).
     void assign(QStringView text);
     // `text` may hold line breaks of any kind; they become '\n'. Returns the length
     // inserted. At the end this costs only the appended text, however long the log.

@@ -232,7 +232,9 @@ struct BufferEdit {
 TEST(LogTextBuffer, EditsKeepTheLineIndex) {
     const BufferEdit cases[] = {
         {"assign mixes breaks", "", [](auto&) {}, ""},
-        {"assign", "a\r\nb\rc\nd\u2028e\u2029f", [](auto&) {}, "a\nb\nc\nd\ne\nf"},
+        {"assign", "a\r\nb\rc\nd", [](auto&) {}, "a\nb\nc\nd"},
+        {"U+2028 and U+2029 stay in their line", "d\u2028e\u2029f\r\ng", [](auto&) {},
+         "d\u2028e\u2029f\ng"},
         {"append a line", "a\n", [](auto& b) { b.insert(2, u"b\n"); }, "a\nb\n"},
         {"insert breaks inside a line", "abc\nd", [](auto& b) { b.insert(1, u"x\r\ny\rz"); },
          "ax\ny\nzbc\nd"},
