@@ -131,18 +131,28 @@ TEST_F(WindowHandlersTest, ClosingAsksOnlyForUnsavedLines) {
         const char* name;
         int readings;
         bool savedFirst;
+        int readingsAfterSave;
         std::vector<Answer> answers;
         QString saveAnswer; // null: the save dialog is cancelled
         bool asked;
         bool closes;
     };
     const std::vector<Case> cases = {
-        {"empty log", 0, false, {}, {}, false, true},
-        {"saved log", 2, true, {}, {}, false, true},
-        {"unsaved, No", 2, false, {Answer::No}, {}, true, true},
-        {"unsaved, Cancel", 2, false, {Answer::Cancel}, {}, true, false},
-        {"unsaved, Yes, save cancelled", 2, false, {Answer::Yes}, {}, true, false},
-        {"unsaved, Yes, saved", 2, false, {Answer::Yes}, "closing.csv", true, true},
+        {"empty log", 0, false, 0, {}, {}, false, true},
+        {"saved log", 2, true, 0, {}, {}, false, true},
+        {"saved, then a new reading", 2, true, 1, {Answer::No}, {}, true, true},
+        {"unsaved, No", 2, false, 0, {Answer::No}, {}, true, true},
+        {"unsaved, Cancel", 2, false, 0, {Answer::Cancel}, {}, true, false},
+        {"unsaved, Yes, save cancelled", 2, false, 0, {Answer::Yes}, {}, true, false},
+        {"unsaved, Yes, save fails",
+         2,
+         false,
+         0,
+         {Answer::Yes},
+         "missing/closing.csv",
+         true,
+         false},
+        {"unsaved, Yes, saved", 2, false, 0, {Answer::Yes}, "closing.csv", true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -155,6 +165,8 @@ TEST_F(WindowHandlersTest, ClosingAsksOnlyForUnsavedLines) {
             caseDialogs.saveAnswers.push_back(pathIn("saved.csv"));
             form.SpeedButton1Click();
         }
+        for (int i = 0; i < c.readingsAfterSave; ++i)
+            form.Button1Click();
         caseDialogs.questionAnswers.assign(c.answers.begin(), c.answers.end());
         if (!c.saveAnswer.isNull())
             caseDialogs.saveAnswers.push_back(pathIn(c.saveAnswer.toUtf8().constData()));
@@ -166,7 +178,8 @@ TEST_F(WindowHandlersTest, ClosingAsksOnlyForUnsavedLines) {
             EXPECT_EQ(caseDialogs.questions[0], "数据尚未保存，是否保存？");
         }
         if (!c.saveAnswer.isNull()) {
-            EXPECT_TRUE(QFile::exists(pathIn(c.saveAnswer.toUtf8().constData())));
+            EXPECT_EQ(QFile::exists(pathIn(c.saveAnswer.toUtf8().constData())), c.closes);
+            EXPECT_EQ(caseDialogs.messages.size(), c.closes ? 0u : 1u) << "a failed save says so";
         }
     }
 }
