@@ -24,6 +24,8 @@ public:
     std::optional<Edit> undo();
     // The edit to make again, if any.
     std::optional<Edit> redo();
+    bool canUndo() const { return !done_.empty(); }
+    bool canRedo() const { return !undone_.empty(); }
     void clear();
 
 private:

@@ -5,12 +5,14 @@
 #include <QFontMetricsF>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QTextBoundaryFinder>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -106,6 +108,33 @@ void LogView::cut() {
     if (selectionStart() == selectionEnd()) return;
     copy();
     replaceSelection(u"", false);
+}
+
+void LogView::deleteSelection() {
+    replaceSelection(u"", false);
+}
+
+QMenu* LogView::createContextMenu() {
+    auto* menu = new QMenu(this);
+    const bool selection = selectionStart() != selectionEnd();
+    const auto add = [&](const QString& text, QKeySequence::StandardKey key, bool enabled,
+                         auto slot) {
+        QAction* action = menu->addAction(text, this, slot);
+        action->setShortcut(key);
+        action->setEnabled(enabled);
+        return action;
+    };
+    add(tr("&Undo"), QKeySequence::Undo, history_.canUndo(), &LogView::undo);
+    add(tr("&Redo"), QKeySequence::Redo, history_.canRedo(), &LogView::redo);
+    menu->addSeparator();
+    add(tr("Cu&t"), QKeySequence::Cut, selection, &LogView::cut);
+    add(tr("&Copy"), QKeySequence::Copy, selection, &LogView::copy);
+    add(tr("&Paste"), QKeySequence::Paste, !QGuiApplication::clipboard()->text().isEmpty(),
+        &LogView::paste);
+    add(tr("Delete"), QKeySequence::Delete, selection, &LogView::deleteSelection);
+    menu->addSeparator();
+    add(tr("Select All"), QKeySequence::SelectAll, buffer_.size() > 0, &LogView::selectAll);
+    return menu;
 }
 
 void LogView::paste() {
@@ -301,6 +330,32 @@ qsizetype LogView::previousCharacter(qsizetype position) const {
     return position;
 }
 
+qsizetype LogView::nextWordStart(qsizetype position) const {
+    const qsizetype line = buffer_.lineOf(position);
+    const qsizetype lineStart = buffer_.lineStart(line);
+    const QString text = buffer_.line(line).toString();
+    if (position - lineStart >= text.size()) return nextCharacter(position);
+    QTextBoundaryFinder words(QTextBoundaryFinder::Word, text);
+    words.setPosition(position - lineStart);
+    for (qsizetype at = words.toNextBoundary(); at >= 0; at = words.toNextBoundary()) {
+        if (at == text.size() || (words.boundaryReasons() & QTextBoundaryFinder::StartOfItem))
+            return lineStart + at;
+    }
+    return lineStart + text.size();
+}
+
+qsizetype LogView::previousWordStart(qsizetype position) const {
+    const qsizetype line = buffer_.lineOf(position);
+    const qsizetype lineStart = buffer_.lineStart(line);
+    if (position == lineStart) return previousCharacter(position);
+    QTextBoundaryFinder words(QTextBoundaryFinder::Word, buffer_.line(line).toString());
+    words.setPosition(position - lineStart);
+    for (qsizetype at = words.toPreviousBoundary(); at > 0; at = words.toPreviousBoundary()) {
+        if (words.boundaryReasons() & QTextBoundaryFinder::StartOfItem) return lineStart + at;
+    }
+    return lineStart;
+}
+
 qsizetype LogView::nextCharacter(qsizetype position) const {
     const QString& text = buffer_.text();
     if (position >= text.size()) return text.size();
@@ -439,6 +494,10 @@ void LogView::keyPressEvent(QKeyEvent* event) {
         const bool select = is(QKeySequence::SelectPreviousChar);
         setCaretPosition(
             !select && caret_ != anchor_ ? selectionStart() : previousCharacter(caret_), select);
+    } else if (is(QKeySequence::MoveToNextWord) || is(QKeySequence::SelectNextWord)) {
+        setCaretPosition(nextWordStart(caret_), is(QKeySequence::SelectNextWord));
+    } else if (is(QKeySequence::MoveToPreviousWord) || is(QKeySequence::SelectPreviousWord)) {
+        setCaretPosition(previousWordStart(caret_), is(QKeySequence::SelectPreviousWord));
     } else if (is(QKeySequence::MoveToNextLine) || is(QKeySequence::SelectNextLine)) {
         moveCaretByRows(1, is(QKeySequence::SelectNextLine));
     } else if (is(QKeySequence::MoveToPreviousLine) || is(QKeySequence::SelectPreviousLine)) {
@@ -528,6 +587,12 @@ void LogView::wheelEvent(QWheelEvent* event) {
     wheelAngle_ -= rows * QWheelEvent::DefaultDeltasPerStep;
     if (rows != 0) scrollByRows(-rows);
     event->accept();
+}
+
+void LogView::contextMenuEvent(QContextMenuEvent* event) {
+    settleView();
+    const std::unique_ptr<QMenu> menu(createContextMenu());
+    menu->exec(event->globalPos());
 }
 
 void LogView::mouseDoubleClickEvent(QMouseEvent* event) {

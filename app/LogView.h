@@ -15,6 +15,8 @@
 // A plain-text box for the data log that keeps its text in a LogTextBuffer and lays
 // out only the rows it shows, so that a log of millions of lines opens, scrolls and
 // grows at the cost of one screenful. Word wrap at its width, no scroll bars, editable.
+class QMenu;
+
 class LogView : public QAbstractScrollArea {
     Q_OBJECT
 
@@ -47,6 +49,10 @@ public:
     // view at the next paint.
     qsizetype firstVisibleLine() const { return top_.line; }
 
+    // The menu a right click opens: undo, redo, cut, copy, paste, delete, select all, each
+    // enabled only when it would do something. The caller owns it.
+    QMenu* createContextMenu();
+
 public slots:
     void copy() const;
     void cut();
@@ -54,6 +60,7 @@ public slots:
     // The operator's own edits since the last reading was logged or the text was replaced.
     void undo();
     void redo();
+    void deleteSelection();
 
 protected:
     bool event(QEvent* event) override;
@@ -65,6 +72,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -105,6 +113,9 @@ private:
     void ensureCaretVisible();
     qsizetype previousCharacter(qsizetype position) const;
     qsizetype nextCharacter(qsizetype position) const;
+    // Where the next or previous word starts; over a line break at a line's end or start.
+    qsizetype nextWordStart(qsizetype position) const;
+    qsizetype previousWordStart(qsizetype position) const;
 
     LogTextBuffer buffer_;
     mutable RowWrapper wrapper_;

@@ -10,9 +10,11 @@
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPicture>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -404,6 +406,36 @@ TEST_F(LogViewTest, EditingByKeysAndClipboard) {
          QString::fromUtf8("a数据b"), 3},
         {"backspace takes a surrogate pair whole", QString::fromUtf8("a😀"), 3, 3,
          [](LogView& v) { QTest::keyClick(&v, Qt::Key_Backspace); }, "a", 1},
+        {"ctrl+right to the next word", "one two\nthree", 0, 0,
+         [](LogView& v) {
+             QTest::keyClick(&v, Qt::Key_Right, Qt::ControlModifier);
+             QTest::keyClicks(&v, "|");
+         },
+         "one |two\nthree", 5},
+        {"ctrl+right at a line's end crosses the break", "one\ntwo", 3, 3,
+         [](LogView& v) {
+             QTest::keyClick(&v, Qt::Key_Right, Qt::ControlModifier);
+             QTest::keyClicks(&v, "|");
+         },
+         "one\n|two", 5},
+        {"ctrl+left to the word's start", "one two", 6, 6,
+         [](LogView& v) {
+             QTest::keyClick(&v, Qt::Key_Left, Qt::ControlModifier);
+             QTest::keyClicks(&v, "|");
+         },
+         "one |two", 5},
+        {"ctrl+left at a line's start crosses the break", "one\ntwo", 4, 4,
+         [](LogView& v) {
+             QTest::keyClick(&v, Qt::Key_Left, Qt::ControlModifier);
+             QTest::keyClicks(&v, "|");
+         },
+         "one|\ntwo", 4},
+        {"ctrl+shift+left selects the number before", "09:05:07,535.0", 14, 14,
+         [](LogView& v) {
+             QTest::keyClick(&v, Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);
+             QTest::keyClicks(&v, "X");
+         },
+         "09:05:X", 7}, // "07,535.0" reads as one number
     };
     for (const auto& c : cases) {
         view.setText(c.text);
@@ -414,6 +446,54 @@ TEST_F(LogViewTest, EditingByKeysAndClipboard) {
         EXPECT_EQ(view.caretPosition(), c.caretAfter) << c.what;
         EXPECT_EQ(view.isModified(), c.text != c.after) << c.what;
     }
+}
+
+// The right-click menu offers what would do something, and its entries act on the text.
+TEST_F(LogViewTest, ContextMenuOffersWhatWouldDoSomething) {
+    const auto entries = [&](bool enabled) {
+        const std::unique_ptr<QMenu> menu(view.createContextMenu());
+        QStringList names;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator() && action->isEnabled() == enabled) names << action->text();
+        return names;
+    };
+    const auto choose = [&](const QString& name) {
+        const std::unique_ptr<QMenu> menu(view.createContextMenu());
+        for (QAction* action : menu->actions())
+            if (action->text() == name) action->trigger();
+    };
+
+    view.setText(u"");
+    QGuiApplication::clipboard()->clear();
+    EXPECT_EQ(entries(true), QStringList{});
+    view.setText(u"one two");
+    EXPECT_EQ(entries(true), QStringList{"Select All"});
+    EXPECT_EQ(entries(false), (QStringList{"&Undo", "&Redo", "Cu&t", "&Copy", "&Paste", "Delete"}));
+
+    view.setCaretPosition(4);
+    view.setCaretPosition(7, true);
+    EXPECT_EQ(entries(true), (QStringList{"Cu&t", "&Copy", "Delete", "Select All"}));
+    choose("Delete");
+    EXPECT_EQ(view.buffer().text(), "one ");
+    choose("&Undo");
+    EXPECT_EQ(view.buffer().text(), "one two");
+    EXPECT_EQ(entries(true), (QStringList{"&Redo", "Select All"}));
+
+    view.setCaretPosition(0);
+    view.setCaretPosition(3, true);
+    choose("&Copy");
+    view.setCaretPosition(7);
+    choose("&Paste");
+    EXPECT_EQ(view.buffer().text(), "one twoone");
+
+    // A right click opens it; Escape closes it without touching the text.
+    QTimer::singleShot(0, [] {
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    });
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(10, 10),
+                                 view.mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(&view, &rightClick);
+    EXPECT_EQ(view.buffer().text(), "one twoone");
 }
 
 TEST_F(LogViewTest, ClickPlacesTheCaretAndDragSelects) {
