@@ -212,8 +212,11 @@ qsizetype LogView::positionAtX(const RowPosition& at, qreal x) const {
     const auto starts = rowStartsOf(at.line);
     const qsizetype rowStart = starts[size_t(at.row)];
     const bool lastRow = size_t(at.row) + 1 == starts.size();
-    // A caret after a wrapped row's last character would belong to the next row.
-    const qsizetype rowEnd = lastRow ? text.size() : starts[size_t(at.row) + 1] - 1;
+    // A row that wraps after a space stops the caret before that space: after it, the caret
+    // would belong to the next row. A row broken inside a word ends where the next begins,
+    // so a click can still reach its last character.
+    qsizetype rowEnd = lastRow ? text.size() : starts[size_t(at.row) + 1];
+    if (!lastRow && text[rowEnd - 1].isSpace()) --rowEnd;
     const QFontMetricsF metrics(font());
     qreal before = 0;
     for (qsizetype column = rowStart; column < rowEnd; ++column) {

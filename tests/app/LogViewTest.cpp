@@ -547,6 +547,11 @@ TEST_F(LogViewTest, LongLinesWrapAtTheWidth) {
     QTest::keyClick(&view, Qt::Key_Down);
     EXPECT_EQ(view.buffer().lineOf(view.caretPosition()), 0);
     EXPECT_GT(view.caretPosition(), 0);
+
+    // A click past the end of a row broken inside a word lands after its last character.
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {},
+                      QPoint(view.viewport()->width() - 1, int(rowHeight() / 2)));
+    EXPECT_EQ(view.caretPosition(), perRow);
 }
 
 bool HasInk(const QImage& image, int top, int bottom) {
