@@ -42,7 +42,13 @@ struct ChartProperties {
 
 ChartProperties PropertiesOf(const ChartModel& chart);
 
+// Applies what the user changed: the fields where `edited` differs from `shown`, the copy
+// the dialog was opened with. The chart goes on meanwhile (readings keep coming while a
+// dialog is open), so a field left alone keeps whatever the chart did with it since: an
+// unchanged range in particular does not wind a tracking axis back.
+//
 // Objects are matched by index. An axis whose range was changed is paused, as after a
 // scroll or zoom by hand, so the next point does not take the new range away; an empty or
 // reversed range is ignored. Line widths below 1 count as 1.
-void ApplyProperties(ChartModel& chart, const ChartProperties& properties);
+void ApplyProperties(ChartModel& chart, const ChartProperties& shown,
+                     const ChartProperties& edited);

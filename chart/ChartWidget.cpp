@@ -129,8 +129,8 @@ void ChartWidget::showCursor(bool shown) {
 
 void ChartWidget::showProperties() {
     if (!dialogs_.editProperties) return;
-    if (const auto edited = dialogs_.editProperties(PropertiesOf(model_)))
-        ApplyProperties(model_, *edited);
+    const ChartProperties shown = PropertiesOf(model_);
+    if (const auto edited = dialogs_.editProperties(shown)) ApplyProperties(model_, shown, *edited);
 }
 
 void ChartWidget::copyToClipboard() {

@@ -22,7 +22,7 @@ TEST(ChartProperties, RoundTripChangesNothing) {
     EXPECT_EQ(before.channels[1].color, colors::Yellow);
     EXPECT_DOUBLE_EQ(before.yAxes.at(0).max, 4000);
 
-    ApplyProperties(chart, before);
+    ApplyProperties(chart, before, before);
     EXPECT_EQ(PropertiesOf(chart), before);
     EXPECT_TRUE(chart.xAxis(0).tracking);
     EXPECT_TRUE(chart.yAxis(0).tracking);
@@ -30,7 +30,8 @@ TEST(ChartProperties, RoundTripChangesNothing) {
 
 TEST(ChartProperties, EditsApplyAndANewRangePausesItsAxis) {
     ChartModel chart = LiveChart();
-    ChartProperties wanted = PropertiesOf(chart);
+    const ChartProperties shown = PropertiesOf(chart);
+    ChartProperties wanted = shown;
     wanted.title = "标题";
     wanted.xAxes[0].title = "横轴";
     wanted.xAxes[0].titleVisible = false;
@@ -42,7 +43,7 @@ TEST(ChartProperties, EditsApplyAndANewRangePausesItsAxis) {
     wanted.channels[0].lineWidth = 0;
     wanted.channels[1].visible = false;
     wanted.channels[1].inLegend = false;
-    ApplyProperties(chart, wanted);
+    ApplyProperties(chart, shown, wanted);
 
     EXPECT_EQ(chart.title(), "标题");
     EXPECT_EQ(chart.xAxis(0).title, "横轴");
@@ -64,14 +65,37 @@ TEST(ChartProperties, EditsApplyAndANewRangePausesItsAxis) {
 
 TEST(ChartProperties, AnEmptyOrReversedRangeIsIgnored) {
     ChartModel chart = LiveChart();
-    ChartProperties wanted = PropertiesOf(chart);
+    const ChartProperties shown = PropertiesOf(chart);
+    ChartProperties wanted = shown;
     wanted.xAxes[0].min = 50;
     wanted.xAxes[0].max = 50;
     wanted.yAxes[0].min = 10;
     wanted.yAxes[0].max = -10;
-    ApplyProperties(chart, wanted);
+    ApplyProperties(chart, shown, wanted);
     EXPECT_DOUBLE_EQ(chart.xAxis(0).min, 0);
     EXPECT_DOUBLE_EQ(chart.xAxis(0).max(), 100);
     EXPECT_DOUBLE_EQ(chart.yAxis(0).max(), 4000);
     EXPECT_TRUE(chart.xAxis(0).tracking);
+}
+
+// Readings go on while the dialog is open: what the user left alone follows the chart, and
+// only what the user changed is taken.
+TEST(ChartProperties, ReadingsWhileTheDialogIsOpenAreNotWoundBack) {
+    ChartModel chart = LiveChart();
+    for (int x = 0; x <= 300; ++x)
+        chart.addPoint(0, x, 500);
+    const ChartProperties shown = PropertiesOf(chart);
+    for (int x = 301; x <= 320; ++x)
+        chart.addPoint(0, x, 5000);
+    const ChartProperties tracked = PropertiesOf(chart);
+    ASSERT_NE(tracked.xAxes[0].min, shown.xAxes[0].min);
+
+    ChartProperties edited = shown;
+    edited.channels[0].title = "通道A";
+    ApplyProperties(chart, shown, edited);
+    EXPECT_TRUE(chart.xAxis(0).tracking);
+    EXPECT_TRUE(chart.yAxis(0).tracking);
+    EXPECT_EQ(chart.xAxis(0).min, tracked.xAxes[0].min);
+    EXPECT_EQ(chart.yAxis(0).max(), tracked.yAxes[0].max);
+    EXPECT_EQ(chart.channel(0).title, "通道A");
 }
