@@ -1,6 +1,8 @@
 #include "AxisTracking.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -29,7 +31,9 @@ bool SmoothScroll(Axis& axis, double value) {
 // only ever rises. Nothing here narrows the range.
 bool ScaleMinMax(Axis& axis, double value) {
     if (value > axis.max()) {
-        axis.span = value - axis.min;
+        // Between the two ends of the double range the distance does not fit a double; the
+        // span stops at the largest one rather than becoming infinite for good.
+        axis.span = std::min(value - axis.min, std::numeric_limits<double>::max());
         return true;
     }
     if (value < axis.min) {

@@ -8,6 +8,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -213,8 +214,10 @@ void PaintCursor(QPainter& painter, const ChartModel& chart, const QRect& plot) 
         QRect box(0, 0, metrics.horizontalAdvance(text) + 10, metrics.height() + 6);
         // Beside the line, on whichever side has room.
         box.moveTop(plot.top() + 4);
-        box.moveLeft(static_cast<int>(px) + 6);
-        if (box.right() > plot.right()) box.moveRight(static_cast<int>(px) - 6);
+        // Zoomed in far between two points, the nearest may lie millions of pixels away.
+        const int anchor = static_cast<int>(std::clamp<double>(px, plot.left(), plot.right()));
+        box.moveLeft(anchor + 6);
+        if (box.right() > plot.right()) box.moveRight(anchor - 6);
         painter.setPen(Qt::white);
         painter.setBrush(QColor(0, 0, 0, 180));
         painter.drawRect(box);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,9 @@ TEST(AxisTracking, YAxisWidensAndNeverNarrows) {
         {"then below the bottom keeps the span", {5000, -535}, {-535, 4465}},
         {"then above the lowered top", {5000, -535, 4600}, {-535, 4600}},
         {"first value below: no first-point rule", {-535}, {-535, 3465}},
+        {"swings across the whole double range keep a finite span",
+         {1e308, -1e308, 1e308},
+         {-1e308, -1e308 + std::numeric_limits<double>::max()}},
     };
     for (const TrackingCase& c : cases) {
         ChartModel chart = LiveChart();
