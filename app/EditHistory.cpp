@@ -16,19 +16,20 @@ void EditHistory::record(Edit edit, bool typing) {
 }
 
 std::optional<EditHistory::Edit> EditHistory::undo() {
-    lastWasTyping_ = false;
-    if (done_.empty()) return std::nullopt;
-    undone_.push_back(std::move(done_.back()));
-    done_.pop_back();
-    return undone_.back();
+    return moveLast(done_, undone_);
 }
 
 std::optional<EditHistory::Edit> EditHistory::redo() {
-    lastWasTyping_ = false;
-    if (undone_.empty()) return std::nullopt;
-    done_.push_back(std::move(undone_.back()));
-    undone_.pop_back();
-    return done_.back();
+    return moveLast(undone_, done_);
+}
+
+std::optional<EditHistory::Edit> EditHistory::moveLast(std::vector<Edit>& from,
+                                                       std::vector<Edit>& to) {
+    lastWasTyping_ = false; // typing after an undo or redo starts a step of its own
+    if (from.empty()) return std::nullopt;
+    to.push_back(std::move(from.back()));
+    from.pop_back();
+    return to.back();
 }
 
 void EditHistory::clear() {

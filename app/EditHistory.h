@@ -29,6 +29,9 @@ public:
     void clear();
 
 private:
+    // Takes the last edit of `from` over to `to` and returns it.
+    std::optional<Edit> moveLast(std::vector<Edit>& from, std::vector<Edit>& to);
+
     std::vector<Edit> done_;
     std::vector<Edit> undone_;
     bool lastWasTyping_ = false;
