@@ -1,14 +1,13 @@
-#include "AcquisitionCycle.h"
+#include "acquisition/AcquisitionCycle.h"
 
-#include "SensorFrames.h"
+#include "protocol/SensorFrames.h"
 
 #include <thread>
 
 namespace {
 
-constexpr std::int32_t TemperatureSensor = 2;
 // At or below this the temperature sensor's second readout is hidden instead of showing it.
-constexpr float NoSecondValue = -200.0f;
+constexpr float kNoSecondValue = -200.0f;
 
 } // namespace
 
@@ -37,13 +36,13 @@ void AcquisitionCycle::tick() {
     case protocol::ReplyOutcome::Short:
         // Nothing or too little came: ask again, after a pause that lets a late
         // remainder of the last reply arrive.
-        pause_(RetryPause);
+        pause_(kRetryPause);
         sendRequest();
         return;
     case protocol::ReplyOutcome::BadCheck:
         // No new request: whatever is still on its way is read, and dropped, by the
         // next tick, which then finds the line quiet and asks again.
-        pause_(RetryPause);
+        pause_(kRetryPause);
         return;
     case protocol::ReplyOutcome::Good:
         recordReading(decoded.reply.value1, decoded.reply.value2, decoded.reply.full);
@@ -54,8 +53,8 @@ void AcquisitionCycle::tick() {
 
 void AcquisitionCycle::recordReading(float value1, float value2, bool full) {
     // A 7- or 8-byte reply that passes the check has no trustworthy second value.
-    const bool secondValueKnown = full && state_.SensorKind == TemperatureSensor;
-    if (secondValueKnown) targets_.readout2.setVisible(value2 > NoSecondValue);
+    const bool secondValueKnown = full && state_.SensorKind == protocol::SensorType::Temperature;
+    if (secondValueKnown) targets_.readout2.setVisible(value2 > kNoSecondValue);
     targets_.readout1.setValue(value1);
     targets_.readout2.setValue(value2);
 

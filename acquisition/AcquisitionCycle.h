@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ProgramState.h"
-#include "ReadingTargets.h"
-#include "SerialPort.h"
-#include "SimulatedReading.h"
+#include "acquisition/ProgramState.h"
+#include "acquisition/ReadingTargets.h"
+#include "acquisition/SimulatedReading.h"
+#include "acquisition/serial/SerialPort.h"
 
 #include <chrono>
 #include <functional>
@@ -15,7 +15,7 @@ class AcquisitionCycle {
 public:
     // Blocks the calling thread; tests may record the calls instead of waiting.
     using Pause = std::function<void(std::chrono::milliseconds)>;
-    static constexpr std::chrono::milliseconds RetryPause{25};
+    static constexpr std::chrono::milliseconds kRetryPause{25};
 
     AcquisitionCycle(ProgramState& state, SerialPort& port, ReadingTargets targets,
                      SimulatedReading& simulation, Pause pause = SleepThread);

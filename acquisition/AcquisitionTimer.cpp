@@ -1,4 +1,4 @@
-#include "AcquisitionTimer.h"
+#include "acquisition/AcquisitionTimer.h"
 
 #include <QTimerEvent>
 

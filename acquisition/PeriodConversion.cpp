@@ -1,6 +1,6 @@
-#include "PeriodConversion.h"
+#include "acquisition/PeriodConversion.h"
 
-#include "NumberText.h"
+#include "numbers/NumberText.h"
 
 #include <cmath>
 #include <limits>
@@ -21,12 +21,11 @@ long double RoundHalfToEven(long double value) {
 } // namespace
 
 std::uint32_t PeriodToInterval(std::string_view periodText, char decimalSeparator) {
-    const long double seconds = datalog::TextToFloat(periodText, decimalSeparator);
+    const long double seconds = numbers::TextToFloat(periodText, decimalSeparator);
     const long double milliseconds = RoundHalfToEven(seconds * 1000.0L);
     // Negated so that a product that overflowed to infinity is rejected too.
     if (!(milliseconds >= 1.0L &&
           milliseconds <= static_cast<long double>(std::numeric_limits<std::uint32_t>::max())))
-        throw std::runtime_error("'" + std::string(periodText) +
-                                 "' is not a valid floating point value");
+        numbers::ThrowNotAValidFloat(periodText);
     return static_cast<std::uint32_t>(milliseconds);
 }

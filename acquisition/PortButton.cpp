@@ -1,6 +1,6 @@
-#include "PortButton.h"
+#include "acquisition/PortButton.h"
 
-#include "PeriodConversion.h"
+#include "acquisition/PeriodConversion.h"
 
 #include <exception>
 
@@ -11,7 +11,7 @@ PortButton::PortButton(ProgramState& state, SerialPort& port, AcquisitionTimer& 
 void PortButton::click(const std::string& portName, const std::string& periodText,
                        char decimalSeparator) {
     // Exactly "COM0": "com0" or " COM0" are device names like any other.
-    if (portName == SimulationPortName)
+    if (portName == kSimulationPortName)
         startSimulation(periodText, decimalSeparator);
     else if (port_.IsPortOpen())
         closePort();
@@ -29,7 +29,7 @@ void PortButton::startSimulation(const std::string& periodText, char decimalSepa
 
 void PortButton::closePort() {
     port_.ClosePort();
-    view_.setPortButtonCaption(OpenPortCaption);
+    view_.setPortButtonCaption(kOpenPortCaption);
     // The timer keeps running: its ticks find the port closed and do nothing, and a
     // reopen with the same period keeps the rhythm.
 }
@@ -37,10 +37,10 @@ void PortButton::closePort() {
 void PortButton::openPort(const std::string& portName, const std::string& periodText,
                           char decimalSeparator) {
     try {
-        port_.setDeviceName(portName);
+        port_.SetDeviceName(portName);
         port_.OpenPort();
         timer_.setInterval(PeriodToInterval(periodText, decimalSeparator));
-        if (port_.IsPortOpen()) view_.setPortButtonCaption(ClosePortCaption);
+        if (port_.IsPortOpen()) view_.setPortButtonCaption(kClosePortCaption);
         timer_.setEnabled(true);
     } catch (const std::exception&) {
         abandonOpen();
@@ -59,6 +59,6 @@ void PortButton::abandonOpen() {
             // The operator is told that the open failed, which covers this too.
         }
     }
-    view_.showModalMessage(PortOpenFailedMessage);
-    view_.setPortButtonCaption(OpenPortCaption);
+    view_.showModalMessage(kPortOpenFailedMessage);
+    view_.setPortButtonCaption(kOpenPortCaption);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AcquisitionTimer.h"
-#include "ProgramState.h"
-#include "SerialPort.h"
+#include "acquisition/AcquisitionTimer.h"
+#include "acquisition/ProgramState.h"
+#include "acquisition/serial/SerialPort.h"
 
 #include <string>
 
@@ -16,10 +16,10 @@ public:
     virtual void showModalMessage(const std::string& text) = 0;
 };
 
-inline constexpr const char* OpenPortCaption = "打开串口";
-inline constexpr const char* ClosePortCaption = "关闭串口";
-inline constexpr const char* PortOpenFailedMessage = "串口打开失败";
-inline constexpr const char* SimulationPortName = "COM0";
+inline constexpr const char* kOpenPortCaption = "打开串口";
+inline constexpr const char* kClosePortCaption = "关闭串口";
+inline constexpr const char* kPortOpenFailedMessage = "串口打开失败";
+inline constexpr const char* kSimulationPortName = "COM0";
 
 // The port button (Button2Click): switches to simulated readings for the port
 // name "COM0", closes an open port, or opens the named one and starts polling.

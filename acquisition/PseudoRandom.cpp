@@ -1,4 +1,4 @@
-#include "PseudoRandom.h"
+#include "acquisition/PseudoRandom.h"
 
 std::uint32_t PseudoRandom::draw(std::uint32_t range) {
     state_ = state_ * 134775813u + 1u; // unsigned arithmetic: modulo 2^32

@@ -1,4 +1,4 @@
-#include "SimulatedReading.h"
+#include "acquisition/SimulatedReading.h"
 
 SimulatedReading::SimulatedReading(ProgramState& state, ReadingTargets targets)
     : state_(state), targets_(targets) {}

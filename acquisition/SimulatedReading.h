@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ProgramState.h"
-#include "PseudoRandom.h"
-#include "ReadingTargets.h"
+#include "acquisition/ProgramState.h"
+#include "acquisition/PseudoRandom.h"
+#include "acquisition/ReadingTargets.h"
 
 // Made-up readings for running without a sensor (port name "COM0"); also the
 // hidden "test" button's handler. The window creates one for the whole run, so the

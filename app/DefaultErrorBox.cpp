@@ -1,4 +1,4 @@
-#include "DefaultErrorBox.h"
+#include "app/DefaultErrorBox.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DialogSeam.h"
+#include "dialogs/DialogSeam.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DefaultErrorBox.h"
+#include "app/DefaultErrorBox.h"
 
 #include <exception>
 #include <utility>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ChartWidget.h"
-#include "LogLine.h"
-#include "LogText.h"
-#include "ReadingTargets.h"
-#include "SevenSegmentReadout.h"
+#include "acquisition/ReadingTargets.h"
+#include "app/widgets/SevenSegmentReadout.h"
+#include "chart/ChartWidget.h"
+#include "datalog/LogLine.h"
+#include "datalog/LogText.h"
 
 // What a reading updates, as the window offers it to the acquisition code.
 

@@ -1,6 +1,6 @@
-#include "ProgramState.h"
-#include "QtDialogs.h"
-#include "Unit1.h"
+#include "acquisition/ProgramState.h"
+#include "app/MainWindow.h"
+#include "dialogs/QtDialogs.h"
 
 #include <QApplication>
 

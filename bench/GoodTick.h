@@ -5,11 +5,11 @@
 // readings already held. Window is anything that offers `ReadingTargets targets()` and
 // `void hold(std::size_t readings)`.
 
-#include "AcquisitionCycle.h"
-#include "ModbusCRC.h"
-#include "PosixSerialPort.h"
-#include "PseudoTerminal.h"
-#include "SimulatedReading.h"
+#include "acquisition/AcquisitionCycle.h"
+#include "acquisition/SimulatedReading.h"
+#include "acquisition/serial/PosixSerialPort.h"
+#include "protocol/ModbusCRC.h"
+#include "tests/peers/PseudoTerminal.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,11 +29,11 @@ inline std::vector<std::uint8_t> Reply535() {
 template <typename Window> void GoodTick(benchmark::State& bench) {
     peers::PseudoTerminal line;
     PosixSerialPort port;
-    port.setDeviceName(line.slavePath());
+    port.SetDeviceName(line.slavePath());
     port.OpenPort();
 
     ProgramState state;
-    state.SensorKind = 1;
+    state.SensorKind = protocol::SensorType::Distance;
     Window window;
     window.hold(static_cast<std::size_t>(bench.range(0)));
     state.SampleCounter = static_cast<std::uint64_t>(bench.range(0));

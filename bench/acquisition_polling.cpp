@@ -5,12 +5,12 @@
 // A pseudo-terminal has no baud-rate delay, so this measures the program's own
 // overhead; a 9600 bit/s line allows about 50 exchanges per second.
 
-#include "AcquisitionCycle.h"
-#include "AcquisitionTimer.h"
-#include "ModbusSlavePeer.h"
-#include "PortButton.h"
-#include "PosixSerialPort.h"
-#include "SimulatedReading.h"
+#include "acquisition/AcquisitionCycle.h"
+#include "acquisition/AcquisitionTimer.h"
+#include "acquisition/PortButton.h"
+#include "acquisition/SimulatedReading.h"
+#include "acquisition/serial/PosixSerialPort.h"
+#include "tests/peers/ModbusSlavePeer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     sensor.setRegisters(535, 0);
 
     ProgramState state;
-    state.SensorKind = 1;
+    state.SensorKind = protocol::SensorType::Distance;
     CountingWindow window;
     PosixSerialPort port;
     AcquisitionTimer timer;

@@ -5,7 +5,7 @@
 // CheapWindow keeps its readings in plain containers, so this isolates the cycle's own
 // cost; window_tick.cpp measures the same tick against the window's real chart and log.
 
-#include "GoodTick.h"
+#include "bench/GoodTick.h"
 
 #include <array>
 #include <deque>

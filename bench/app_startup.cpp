@@ -1,7 +1,7 @@
 // Start-up cost of the main window, up to its first paint, against an empty Qt window.
 // Run with QT_QPA_PLATFORM=offscreen (or on a real X server to include the server's share).
-#include "DialogSeam.h"
-#include "Unit1.h"
+#include "app/MainWindow.h"
+#include "tests/support/ScriptedDialogs.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -11,15 +11,6 @@
 #include <memory>
 
 namespace {
-
-class NoDialogs final : public DialogSeam {
-public:
-    std::optional<QString> chooseSaveFile(QWidget*, const QString&) override { return {}; }
-    std::optional<QString> chooseOpenFile(QWidget*, const QString&) override { return {}; }
-    void showMessage(QWidget*, const QString&, const QString&, MessageIcon) override {}
-    Answer askYesNoCancel(QWidget*, const QString&, const QString&) override { return Answer::No; }
-    bool runPrintDialog(QWidget*, QPrinter&) override { return false; }
-};
 
 // Counts paint events anywhere in the window: the first one ends the start-up.
 class FirstPaint : public QObject {
@@ -57,7 +48,7 @@ void BM_EmptyWindow(benchmark::State& state) {
 BENCHMARK(BM_EmptyWindow)->Unit(benchmark::kMillisecond);
 
 void BM_MainWindow(benchmark::State& state) {
-    NoDialogs dialogs;
+    ScriptedDialogs dialogs;
     ProgramState programState;
     showUntilPainted(state, [&]() -> std::unique_ptr<QWidget> {
         programState = ProgramState{};

@@ -1,9 +1,10 @@
 // Paints offscreen into an image of the widget's size, exactly as the widget's paint event
 // does (layout, then the whole chart), so the figures include text, axes and legend.
 
-#include "ChartRenderer.h"
-#include "ChartWidget.h"
-#include "LiveChartSetUp.h"
+#include "chart/ChartRenderer.h"
+#include "chart/ChartWidget.h"
+#include "chart/LiveChartSetUp.h"
+#include "tests/support/ScriptedDialogs.h"
 
 #include <QApplication>
 #include <QImage>
@@ -24,10 +25,12 @@ double Reading(std::int64_t i) {
     return 2000 + 1500 * std::sin(i * 0.01) + (i * 7919 % 97);
 }
 
+ScriptedDialogs noDialogs;
+
 std::unique_ptr<ChartWidget> LiveChartWith(std::int64_t points) {
-    auto chart = std::make_unique<ChartWidget>();
+    auto chart = std::make_unique<ChartWidget>(noDialogs);
     chart->resize(WidgetSize);
-    SetUpLiveChart(chart->model(), 1);
+    SetUpLiveChart(chart->model(), protocol::SensorType::Distance);
     for (std::int64_t i = 0; i < points; ++i)
         chart->addPoint(0, static_cast<double>(i), Reading(i));
     return chart;
@@ -63,9 +66,9 @@ void BM_FullRepaintZoomedOut(benchmark::State& state) {
     const std::int64_t held = state.range(0);
     const std::int64_t reloads = state.range(1);
     const std::int64_t perRun = held / reloads;
-    ChartWidget chart;
+    ChartWidget chart(noDialogs);
     chart.resize(WidgetSize);
-    SetUpLiveChart(chart.model(), 1);
+    SetUpLiveChart(chart.model(), protocol::SensorType::Distance);
     for (std::int64_t i = 0; i < held; ++i)
         chart.addPoint(0, static_cast<double>(i % perRun), Reading(i));
     chart.model().pauseAll();

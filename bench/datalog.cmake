@@ -1,10 +1,14 @@
 # The data log's benchmarks: opening and replotting a large log, and appending to one, with
-# the stock text box (MemoLogText) the log view is compared against.
+# the stock text box (MemoLogText, the baseline) the log view is compared against.
 # Run with QT_QPA_PLATFORM=offscreen; figures and how to read them are in datalog.md.
+add_library(memolog_baseline STATIC ${CMAKE_CURRENT_LIST_DIR}/MemoLogText.cpp)
+target_link_libraries(memolog_baseline PUBLIC datalog Qt6::Widgets)
+target_compile_options(memolog_baseline PRIVATE ${PROJECT_WARNINGS})
+
 foreach(name IN ITEMS open append)
   add_executable(bench_datalog_${name}
     ${CMAKE_CURRENT_LIST_DIR}/datalog_${name}.cpp
     ${CMAKE_CURRENT_LIST_DIR}/datalog_support.h)
-  target_link_libraries(bench_datalog_${name} PRIVATE appcore benchmark::benchmark)
+  target_link_libraries(bench_datalog_${name} PRIVATE memolog_baseline appcore benchmark::benchmark)
   target_compile_options(bench_datalog_${name} PRIVATE ${PROJECT_WARNINGS})
 endforeach()

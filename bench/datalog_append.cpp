@@ -1,8 +1,8 @@
 // AppendLogLine into the text box with 1k and with 1M lines held: an append must not
 // slow down as the log grows. Compare the CPU column (other processes share this
 // machine; wall time counts their turns too). Also the memory each held line costs.
-#include "MemoLogText.h"
-#include "datalog_support.h"
+#include "bench/MemoLogText.h"
+#include "bench/datalog_support.h"
 
 #include <QPlainTextEdit>
 #include <QTextCursor>

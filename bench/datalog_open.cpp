@@ -11,10 +11,10 @@
 //               the text and index where its lines start (painting then touches only
 //               the visible lines)
 //   open_total  all of it as the window does it, up to that first paint
-#include "MemoLogText.h"
-#include "NumberText.h"
-#include "Replot.h"
-#include "datalog_support.h"
+#include "bench/MemoLogText.h"
+#include "bench/datalog_support.h"
+#include "datalog/Replot.h"
+#include "numbers/NumberText.h"
 
 #include <QPlainTextEdit>
 
@@ -83,13 +83,13 @@ void BM_DecodeText(benchmark::State& state) {
     std::string value;
     for (auto _ : state) {
         double sum = 0;
-        for (const QStringView line : QStringView(text).tokenize(u"\r\n", Qt::SkipEmptyParts)) {
+        for (const QStringView line : QStringView(text).tokenize(u"\n", Qt::SkipEmptyParts)) {
             const qsizetype comma = line.indexOf(u',');
             if (comma < 0) continue;
             value.clear();
             for (const QChar c : line.sliced(comma + 1))
                 value += static_cast<char>(c.unicode());
-            sum += datalog::ToSingle(datalog::TextToFloat(value, '.'));
+            sum += numbers::ToSingle(numbers::TextToFloat(value, '.'));
         }
         benchmark::DoNotOptimize(sum);
     }
@@ -102,9 +102,8 @@ void BM_LineIndex(benchmark::State& state) {
         QString held = text; // shares the text, as a view of our own would
         std::vector<std::uint32_t> lineStarts{0};
         const QChar* chars = held.constData();
-        for (qsizetype i = 0; i + 1 < held.size(); ++i)
-            if (chars[i] == u'\r' && chars[i + 1] == u'\n')
-                lineStarts.push_back(static_cast<std::uint32_t>(i + 2));
+        for (qsizetype i = 0; i < held.size(); ++i)
+            if (chars[i] == u'\n') lineStarts.push_back(static_cast<std::uint32_t>(i + 1));
         benchmark::DoNotOptimize(lineStarts.data());
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "LogFile.h"
-#include "LogLine.h"
+#include "datalog/LogFile.h"
+#include "datalog/LogLine.h"
 
 #include <QApplication>
 #include <QFile>
@@ -39,7 +39,7 @@ inline QString MakeLogText(int lines) {
         state = state * 134775813u + 1u;
         const int tenths = 5000 + static_cast<int>((std::uint64_t{state} * 1000u) >> 32);
         const int second = (9 * 3600 + 5 * 60 + 7 + i) % 86400;
-        text += QString::asprintf("%.2d:%.2d:%.2d,%d.%d\r\n", second / 3600, second / 60 % 60,
+        text += QString::asprintf("%.2d:%.2d:%.2d,%d.%d\n", second / 3600, second / 60 % 60,
                                   second % 60, tenths / 10, tenths % 10);
     }
     return text;

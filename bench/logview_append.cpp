@@ -1,8 +1,8 @@
 // AppendLogLine into the log view with 1k and with 1M lines held: an append must not
 // slow down as the log grows. Also the memory each held line costs.
-#include "LogView.h"
-#include "LogViewText.h"
-#include "datalog_support.h"
+#include "bench/datalog_support.h"
+#include "logview/LogView.h"
+#include "logview/LogViewText.h"
 
 #include <memory>
 
@@ -106,7 +106,7 @@ void BM_LongLineOnScreen(benchmark::State& state) {
     QString text = MakeLogText(10);
     for (qsizetype i = 0; i < length; ++i)
         text += i % 7 == 6 ? QChar(u' ') : QChar(char16_t(u'a' + i % 26));
-    text += "\r\n";
+    text += "\n";
     StepClock clock;
     for (auto _ : state) {
         ShownView shown;

@@ -4,10 +4,10 @@
 //   replace_text  replaceText with the text as ReadLogFile returns it
 //   first_paint   the first paint of both pages afterwards
 //   open_total    read, replaceText, replot into a vector, first paint of both pages
-#include "LogView.h"
-#include "LogViewText.h"
-#include "Replot.h"
-#include "datalog_support.h"
+#include "bench/datalog_support.h"
+#include "datalog/Replot.h"
+#include "logview/LogView.h"
+#include "logview/LogViewText.h"
 
 #include <memory>
 #include <utility>

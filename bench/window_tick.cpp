@@ -1,10 +1,11 @@
 // CPU of one good tick against the window's real parts: the seven-segment readouts, the
 // live chart and the log view, with a thousand and with a million readings already held.
-#include "GoodTick.h"
-#include "LiveChartSetUp.h"
-#include "LogView.h"
-#include "LogViewText.h"
-#include "WindowTargets.h"
+#include "app/WindowTargets.h"
+#include "bench/GoodTick.h"
+#include "chart/LiveChartSetUp.h"
+#include "logview/LogView.h"
+#include "logview/LogViewText.h"
+#include "tests/support/ScriptedDialogs.h"
 
 #include <QApplication>
 
@@ -13,7 +14,7 @@ namespace {
 class RealWindow {
 public:
     RealWindow() {
-        SetUpLiveChart(chart_.model(), 1);
+        SetUpLiveChart(chart_.model(), protocol::SensorType::Distance);
         memo_.resize(770, 520);
         chart_.resize(770, 550);
     }
@@ -27,7 +28,7 @@ public:
         QString text;
         text.reserve(static_cast<qsizetype>(readings) * 16);
         for (std::size_t i = 0; i < readings; ++i) {
-            text += QStringLiteral("10:15:02,535.0\r\n");
+            text += QStringLiteral("10:15:02,535.0\n");
             chart_.addPoint(0, static_cast<double>(i), 535.0);
         }
         log_.replaceText(text);
@@ -36,7 +37,8 @@ public:
 private:
     char decimalSeparator_ = '.';
     SevenSegmentReadout readout1_, readout2_;
-    ChartWidget chart_;
+    ScriptedDialogs dialogs_;
+    ChartWidget chart_{dialogs_};
     LogView memo_;
     LogViewText log_{memo_};
     ReadoutOnWidget readout1Target_{readout1_};

@@ -1,4 +1,4 @@
-#include "AxisRange.h"
+#include "chart/AxisRange.h"
 
 #include <algorithm>
 #include <cmath>

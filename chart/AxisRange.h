@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ChartAxis.h"
+#include "chart/ChartAxis.h"
 
 // Range changes made by the user (toolbar, mouse). They leave tracking alone: the caller
 // pauses the axis first so the next point does not undo them.

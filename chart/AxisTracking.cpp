@@ -1,4 +1,4 @@
-#include "AxisTracking.h"
+#include "chart/AxisTracking.h"
 
 #include <algorithm>
 #include <cmath>

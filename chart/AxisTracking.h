@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ChartAxis.h"
+#include "chart/ChartAxis.h"
 
 // An axis follows the values it is given while its tracking is on. Returns true when the
 // visible range changed, so the caller knows to redraw.

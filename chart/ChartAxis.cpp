@@ -1,4 +1,6 @@
-#include "ChartAxis.h"
+#include "chart/ChartAxis.h"
+
+#include <utility>
 
 namespace {
 
@@ -7,26 +9,26 @@ FontSpec DefaultLabelFont() {
     return {"MS Sans Serif", 11, FontSpec::Unit::Pixels, false};
 }
 
-} // namespace
-
-Axis NewXAxis(const std::string& name) {
+Axis NewAxis(const std::string& name, FontSpec titleFont, TrackingStyle tracking,
+             FirstPointRule firstPoint) {
     Axis axis;
     axis.name = name;
     axis.title = name;
-    axis.titleFont = {"Arial", 10, FontSpec::Unit::Points, true};
+    axis.titleFont = std::move(titleFont);
     axis.labelFont = DefaultLabelFont();
-    axis.trackingStyle = TrackingStyle::SmoothScroll;
-    axis.firstPointRule = FirstPointRule::Automatic;
+    axis.trackingStyle = tracking;
+    axis.firstPointRule = firstPoint;
     return axis;
 }
 
+} // namespace
+
+Axis NewXAxis(const std::string& name) {
+    return NewAxis(name, {"Arial", 10, FontSpec::Unit::Points, true}, TrackingStyle::SmoothScroll,
+                   FirstPointRule::Automatic);
+}
+
 Axis NewYAxis(const std::string& name) {
-    Axis axis;
-    axis.name = name;
-    axis.title = name;
-    axis.titleFont = {"Arial", 13, FontSpec::Unit::Pixels, true};
-    axis.labelFont = DefaultLabelFont();
-    axis.trackingStyle = TrackingStyle::ScaleMinMax;
-    axis.firstPointRule = FirstPointRule::None;
-    return axis;
+    return NewAxis(name, {"Arial", 13, FontSpec::Unit::Pixels, true}, TrackingStyle::ScaleMinMax,
+                   FirstPointRule::None);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ChartStyle.h"
+#include "chart/ChartStyle.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "ChartChannel.h"
+#include "chart/ChartChannel.h"
 
 Channel NewChannel(const std::string& name, const std::string& xAxisName,
                    const std::string& yAxisName) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ChartStyle.h"
-#include "PointSeries.h"
+#include "chart/ChartStyle.h"
+#include "chart/PointSeries.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
-#include "ChartLayout.h"
+#include "chart/ChartLayout.h"
 
-#include "ChartFonts.h"
-#include "ChartModel.h"
+#include "chart/ChartFonts.h"
+#include "chart/ChartModel.h"
 
 #include <QFontMetrics>
 
@@ -9,14 +9,14 @@
 
 namespace {
 
-constexpr int LabelGap = 3;
-constexpr int TitleGap = 4;
-constexpr int LegendGap = 10;
-constexpr int LegendPadding = 6;
-constexpr int LegendLineLength = 20;
-constexpr int LegendTextGap = 5;
+constexpr int kLabelGap = 3;
+constexpr int kTitleGap = 4;
+constexpr int kLegendGap = 10;
+constexpr int kLegendPadding = 6;
+constexpr int kLegendLineLength = 20;
+constexpr int kLegendTextGap = 5;
 // Room for half a label sticking out past the plot's ends.
-constexpr int LabelOverhang = 12;
+constexpr int kLabelOverhang = 12;
 
 int WidestLabel(const Axis& axis, int lengthPixels) {
     const QFontMetrics metrics(FontOf(axis.labelFont));
@@ -28,15 +28,15 @@ int WidestLabel(const Axis& axis, int lengthPixels) {
 }
 
 int TitleHeight(const Axis& axis) {
-    return axis.titleVisible ? TitleGap + QFontMetrics(FontOf(axis.titleFont)).height() : 0;
+    return axis.titleVisible ? kTitleGap + QFontMetrics(FontOf(axis.titleFont)).height() : 0;
 }
 
 int YBandWidth(const Axis& axis, int plotHeight) {
-    return TickLength + LabelGap + WidestLabel(axis, plotHeight) + TitleHeight(axis) + 2;
+    return kTickLength + kLabelGap + WidestLabel(axis, plotHeight) + TitleHeight(axis) + 2;
 }
 
 int XBandHeight(const Axis& axis) {
-    return TickLength + LabelGap + QFontMetrics(FontOf(axis.labelFont)).height() +
+    return kTickLength + kLabelGap + QFontMetrics(FontOf(axis.labelFont)).height() +
            TitleHeight(axis) + 2;
 }
 
@@ -54,7 +54,7 @@ QString TickLabel(double value, int decimals) {
 ChartLayout LayOutChart(const ChartModel& chart, const QRect& frame, int toolbarHeight) {
     ChartLayout layout;
     layout.frame = frame;
-    const int inset = BevelWidth + chart.look().outerMargin;
+    const int inset = kBevelWidth + chart.look().outerMargin;
     QRect content = frame.adjusted(inset, inset, -inset, -inset);
 
     layout.toolbar = QRect(content.topLeft(), QSize(content.width(), toolbarHeight));
@@ -63,7 +63,7 @@ ChartLayout LayOutChart(const ChartModel& chart, const QRect& frame, int toolbar
     const int titleHeight =
         chart.title().empty() ? 0 : QFontMetrics(FontOf(chart.look().titleFont)).height() + 6;
     layout.title = QRect(content.topLeft(), QSize(content.width(), titleHeight));
-    content.setTop(content.top() + titleHeight + LabelOverhang / 2);
+    content.setTop(content.top() + titleHeight + kLabelOverhang / 2);
 
     // Legend: one row per listed channel, as wide as its widest title.
     const QFontMetrics legendMetrics(FontOf(chart.look().legendFont));
@@ -77,7 +77,7 @@ ChartLayout LayOutChart(const ChartModel& chart, const QRect& frame, int toolbar
                                                 QString::fromStdString(chart.channel(i).title)));
     }
     const int legendWidth =
-        listed.empty() ? 0 : 2 * LegendPadding + LegendLineLength + LegendTextGap + widestTitle;
+        listed.empty() ? 0 : 2 * kLegendPadding + kLegendLineLength + kLegendTextGap + widestTitle;
 
     // Axis bands: heights first, since the Y labels' width depends on the plot's height.
     int xBandsHeight = 0;
@@ -94,10 +94,10 @@ ChartLayout LayOutChart(const ChartModel& chart, const QRect& frame, int toolbar
         yBandsWidth += yWidths.back();
     }
 
-    layout.plot =
-        QRect(QPoint(content.left() + yBandsWidth, content.top()),
-              QPoint(content.right() - legendWidth - (legendWidth ? LegendGap : 0) - LabelOverhang,
-                     content.bottom() - xBandsHeight));
+    layout.plot = QRect(
+        QPoint(content.left() + yBandsWidth, content.top()),
+        QPoint(content.right() - legendWidth - (legendWidth ? kLegendGap : 0) - kLabelOverhang,
+               content.bottom() - xBandsHeight));
     if (layout.plot.width() < 1) layout.plot.setWidth(1);
     if (layout.plot.height() < 1) layout.plot.setHeight(1);
     const QRect& plot = layout.plot;
@@ -116,12 +116,12 @@ ChartLayout LayOutChart(const ChartModel& chart, const QRect& frame, int toolbar
 
     if (legendWidth > 0) {
         layout.legend = QRect(content.right() - legendWidth + 1, plot.top(), legendWidth,
-                              2 * LegendPadding + rowHeight * static_cast<int>(listed.size()));
-        int rowTop = layout.legend.top() + LegendPadding;
-        const int lineLeft = layout.legend.left() + LegendPadding;
+                              2 * kLegendPadding + rowHeight * static_cast<int>(listed.size()));
+        int rowTop = layout.legend.top() + kLegendPadding;
+        const int lineLeft = layout.legend.left() + kLegendPadding;
         for (int channel : listed) {
-            const QRect line(lineLeft, rowTop, LegendLineLength, rowHeight);
-            const QRect text(line.right() + 1 + LegendTextGap, rowTop, widestTitle, rowHeight);
+            const QRect line(lineLeft, rowTop, kLegendLineLength, rowHeight);
+            const QRect text(line.right() + 1 + kLegendTextGap, rowTop, widestTitle, rowHeight);
             layout.legendRows.push_back({channel, line, text});
             rowTop += rowHeight;
         }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AxisTicks.h"
-#include "ScaleMap.h"
+#include "chart/AxisTicks.h"
+#include "chart/ScaleMap.h"
 
 #include <QRect>
 #include <QString>
@@ -34,8 +34,8 @@ struct ChartLayout {
     std::vector<LegendRow> legendRows;
 };
 
-inline constexpr int BevelWidth = 2;
-inline constexpr int TickLength = 5;
+inline constexpr int kBevelWidth = 2;
+inline constexpr int kTickLength = 5;
 
 ChartLayout LayOutChart(const ChartModel& chart, const QRect& frame, int toolbarHeight);
 

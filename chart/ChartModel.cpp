@@ -1,8 +1,8 @@
-#include "ChartModel.h"
+#include "chart/ChartModel.h"
 
-#include "AxisRange.h"
-#include "AxisTracking.h"
-#include "ObjectNaming.h"
+#include "chart/AxisRange.h"
+#include "chart/AxisTracking.h"
+#include "chart/ObjectNaming.h"
 
 #include <new>
 #include <stdexcept>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ChartAxis.h"
-#include "ChartChannel.h"
-#include "ChartStyle.h"
+#include "chart/ChartAxis.h"
+#include "chart/ChartChannel.h"
+#include "chart/ChartStyle.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "ChartProperties.h"
+#include "chart/ChartProperties.h"
 
-#include "AxisRange.h"
-#include "AxisTracking.h"
-#include "ChartModel.h"
+#include "chart/AxisRange.h"
+#include "chart/AxisTracking.h"
+#include "chart/ChartModel.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "ChartPropertiesDialog.h"
+#include "chart/ChartPropertiesDialog.h"
 
-#include "ChartFonts.h"
+#include "chart/ChartFonts.h"
 
 #include <QColorDialog>
 #include <QDialogButtonBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ChartProperties.h"
+#include "chart/ChartProperties.h"
 
 #include <QDialog>
 

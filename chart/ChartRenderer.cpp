@@ -1,9 +1,9 @@
-#include "ChartRenderer.h"
+#include "chart/ChartRenderer.h"
 
-#include "ChartFonts.h"
-#include "ChartModel.h"
-#include "PointSearch.h"
-#include "TraceGeometry.h"
+#include "chart/ChartFonts.h"
+#include "chart/ChartModel.h"
+#include "chart/PointSearch.h"
+#include "chart/TraceGeometry.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -109,12 +109,12 @@ void PaintXAxis(QPainter& painter, const Axis& axis, const QRect& plot, const QR
 
     const QFont labelFont = FontOf(axis.labelFont);
     const int labelHeight = QFontMetrics(labelFont).height();
-    const int labelTop = band.top() + TickLength + 3;
+    const int labelTop = band.top() + kTickLength + 3;
     painter.setFont(labelFont);
     for (double value : ticks.values) {
         const int x = static_cast<int>(std::lround(map.toPixel(value)));
         painter.setPen(Qt::white);
-        painter.drawLine(x, band.top(), x, band.top() + TickLength);
+        painter.drawLine(x, band.top(), x, band.top() + kTickLength);
         painter.setPen(ColorOf(axis.labelFont.color));
         painter.drawText(QRect(x - 50, labelTop, 100, labelHeight), Qt::AlignHCenter | Qt::AlignTop,
                          TickLabel(value, ticks.decimals));
@@ -138,12 +138,12 @@ void PaintYAxis(QPainter& painter, const Axis& axis, const QRect& plot, const QR
 
     const QFont labelFont = FontOf(axis.labelFont);
     const int labelHeight = QFontMetrics(labelFont).height();
-    const int labelRight = lineX - TickLength - 3;
+    const int labelRight = lineX - kTickLength - 3;
     painter.setFont(labelFont);
     for (double value : ticks.values) {
         const int y = static_cast<int>(std::lround(map.toPixel(value)));
         painter.setPen(Qt::white);
-        painter.drawLine(lineX - TickLength, y, lineX, y);
+        painter.drawLine(lineX - kTickLength, y, lineX, y);
         painter.setPen(ColorOf(axis.labelFont.color));
         painter.drawText(
             QRect(band.left(), y - labelHeight / 2, labelRight - band.left(), labelHeight),

@@ -1,6 +1,6 @@
-#include "ChartToolbar.h"
+#include "chart/ChartToolbar.h"
 
-#include "ToolbarIcons.h"
+#include "chart/ToolbarIcons.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -19,7 +19,7 @@ ChartToolbar::ChartToolbar(QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(1);
-    for (ChartTool tool : ChartToolsInOrder) {
+    for (ChartTool tool : kChartToolsInOrder) {
         auto* button = new QToolButton(this);
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);

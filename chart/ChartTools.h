@@ -20,7 +20,7 @@ enum class ChartTool {
     Print,
 };
 
-inline constexpr std::array<ChartTool, 12> ChartToolsInOrder = {
+inline constexpr std::array<ChartTool, 12> kChartToolsInOrder = {
     ChartTool::ResumeAll,  ChartTool::PauseAll,        ChartTool::ScrollAxes, ChartTool::ZoomAxes,
     ChartTool::ZoomOutAll, ChartTool::ZoomInAll,       ChartTool::ZoomBox,    ChartTool::Cursor,
     ChartTool::Properties, ChartTool::CopyToClipboard, ChartTool::SaveToFile, ChartTool::Print,

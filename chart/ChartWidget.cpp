@@ -1,10 +1,12 @@
-#include "ChartWidget.h"
+#include "chart/ChartWidget.h"
 
-#include "AxisRange.h"
-#include "AxisTracking.h"
-#include "ChartRenderer.h"
-#include "ChartToolbar.h"
-#include "PictureExport.h"
+#include "chart/AxisRange.h"
+#include "chart/AxisTracking.h"
+#include "chart/ChartPropertiesDialog.h"
+#include "chart/ChartRenderer.h"
+#include "chart/ChartToolbar.h"
+#include "chart/export/PictureExport.h"
+#include "dialogs/DialogSeam.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -22,12 +24,12 @@
 namespace {
 
 // A zoom box smaller than this is taken as a slip of the mouse.
-constexpr int SmallestZoomBox = 3;
+constexpr int kSmallestZoomBox = 3;
 // Dragging an axis this many pixels in zoom mode halves or doubles its span.
-constexpr double PixelsPerZoomStep = 100;
+constexpr double kPixelsPerZoomStep = 100;
 // One wheel notch scrolls a tenth of the span, or zooms by this factor.
-constexpr double WheelScrollShare = 0.1;
-constexpr double WheelZoomFactor = 0.8;
+constexpr double kWheelScrollShare = 0.1;
+constexpr double kWheelZoomFactor = 0.8;
 
 const AxisBand* BandAt(const std::vector<AxisBand>& bands, QPoint pos) {
     const auto found = std::find_if(bands.begin(), bands.end(), [pos](const AxisBand& band) {
@@ -38,8 +40,8 @@ const AxisBand* BandAt(const std::vector<AxisBand>& bands, QPoint pos) {
 
 } // namespace
 
-ChartWidget::ChartWidget(QWidget* parent)
-    : QWidget(parent), dialogs_(RealChartDialogs(this)), toolbar_(new ChartToolbar(this)) {
+ChartWidget::ChartWidget(DialogSeam& dialogs, QWidget* parent)
+    : QWidget(parent), dialogs_(dialogs), toolbar_(new ChartToolbar(this)) {
     setMinimumSize(320, 240);
     model_.setChangeListener([this] { update(); });
     connectToolbar();
@@ -128,9 +130,9 @@ void ChartWidget::showCursor(bool shown) {
 }
 
 void ChartWidget::showProperties() {
-    if (!dialogs_.editProperties) return;
     const ChartProperties shown = PropertiesOf(model_);
-    if (const auto edited = dialogs_.editProperties(shown)) ApplyProperties(model_, shown, *edited);
+    ChartPropertiesDialog dialog(shown, this);
+    if (dialogs_.runDialog(dialog)) ApplyProperties(model_, shown, dialog.properties());
 }
 
 void ChartWidget::copyToClipboard() {
@@ -138,8 +140,7 @@ void ChartWidget::copyToClipboard() {
 }
 
 void ChartWidget::saveToFile() {
-    if (!dialogs_.choosePictureFile) return;
-    const auto path = dialogs_.choosePictureFile(QStringLiteral("Untitled"));
+    const auto path = dialogs_.chooseSaveFile(this, QStringLiteral("Untitled"));
     if (!path) return;
     const QSize size = pictureSize();
     // An ending that names no picture format writes nothing and says nothing.
@@ -148,11 +149,10 @@ void ChartWidget::saveToFile() {
 }
 
 void ChartWidget::print() {
-    if (!dialogs_.runPrintDialog) return;
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(QPageLayout::Landscape);
     printer.setDocName(QStringLiteral("Untitled"));
-    if (!dialogs_.runPrintDialog(printer)) return;
+    if (!dialogs_.runPrintDialog(this, printer)) return;
 
     QPainter painter;
     if (!painter.begin(&printer)) throw std::runtime_error("Cannot start printing");
@@ -171,7 +171,7 @@ template <typename Command> void ChartWidget::runCommand(Command command) {
     try {
         command();
     } catch (const std::exception& error) {
-        if (dialogs_.showError) dialogs_.showError(QString::fromUtf8(error.what()));
+        emit commandFailed(QString::fromUtf8(error.what()));
     }
 }
 
@@ -265,9 +265,9 @@ void ChartWidget::wheelEvent(QWheelEvent* event) {
     }
     PauseTracking(*axis);
     if (zoomsAxes())
-        ZoomAboutCentre(*axis, std::pow(WheelZoomFactor, notches));
+        ZoomAboutCentre(*axis, std::pow(kWheelZoomFactor, notches));
     else
-        ScrollBy(*axis, notches * axis->span * WheelScrollShare);
+        ScrollBy(*axis, notches * axis->span * kWheelScrollShare);
     model_.notifyChanged();
     event->accept();
 }
@@ -281,7 +281,7 @@ void ChartWidget::dragAxis(QPoint delta) {
     // the span shrinks when zooming.
     const double towardsLarger = isX ? delta.x() : -delta.y();
     if (zoomsAxes()) {
-        ZoomAboutCentre(axis, std::pow(2.0, -towardsLarger / PixelsPerZoomStep));
+        ZoomAboutCentre(axis, std::pow(2.0, -towardsLarger / kPixelsPerZoomStep));
     } else {
         const double length = isX ? plot.width() : plot.height();
         ScrollBy(axis, -towardsLarger * axis.span / length);
@@ -292,7 +292,7 @@ void ChartWidget::dragAxis(QPoint delta) {
 void ChartWidget::finishZoomBox(const ChartLayout& layout) {
     const QRect& plot = layout.plot;
     const QRect box = QRect(dragStart_, dragLast_).normalized().intersected(plot);
-    if (box.width() < SmallestZoomBox || box.height() < SmallestZoomBox) return;
+    if (box.width() < kSmallestZoomBox || box.height() < kSmallestZoomBox) return;
     for (int i = 0; i < model_.xAxisCount(); ++i) {
         Axis& axis = model_.xAxis(i);
         const ScaleMap map = XScaleOf(axis, plot);

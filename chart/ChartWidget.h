@@ -1,15 +1,15 @@
 #pragma once
 
-#include "ChartDialogs.h"
-#include "ChartLayout.h"
-#include "ChartModel.h"
-#include "ChartTools.h"
+#include "chart/ChartLayout.h"
+#include "chart/ChartModel.h"
+#include "chart/ChartTools.h"
 
 #include <QImage>
 #include <QPoint>
 #include <QWidget>
 
 class ChartToolbar;
+class DialogSeam;
 class QPainter;
 class QToolButton;
 
@@ -21,7 +21,8 @@ class ChartWidget : public QWidget {
     Q_OBJECT
 
 public:
-    explicit ChartWidget(QWidget* parent = nullptr);
+    // Its file, print and properties dialogs go through `dialogs`.
+    explicit ChartWidget(DialogSeam& dialogs, QWidget* parent = nullptr);
     ~ChartWidget() override;
 
     ChartModel& model() { return model_; }
@@ -29,9 +30,6 @@ public:
 
     // Throws std::runtime_error("Exceed Maximum List Size") when the channel is full.
     void addPoint(int channel, double x, double y) { model_.addPoint(channel, x, y); }
-
-    // Real Qt dialogs unless replaced.
-    ChartDialogs& dialogs() { return dialogs_; }
 
     QToolButton* toolButton(ChartTool tool) const;
 
@@ -44,7 +42,7 @@ public:
     QImage picture() const;
 
     // The toolbar's commands. The buttons run them guarded, a failure going to
-    // dialogs().showError; called directly, saveToFile and print throw std::runtime_error.
+    // commandFailed; called directly, saveToFile and print throw std::runtime_error.
     void resumeAll();
     void pauseAll();
     void zoomOutAll();
@@ -56,6 +54,10 @@ public:
     void print();
 
     QSize sizeHint() const override { return {770, 600}; }
+
+signals:
+    // A toolbar command failed; `message` is the text for the operator.
+    void commandFailed(const QString& message);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -74,11 +76,11 @@ private:
     void dragAxis(QPoint delta);
     void finishZoomBox(const ChartLayout& layout);
     void moveCursorTo(double pixelX, const ChartLayout& layout);
-    // Runs a toolbar command; a failure goes to dialogs().showError instead of into Qt.
+    // Runs a toolbar command; a failure goes to commandFailed instead of into Qt.
     template <typename Command> void runCommand(Command command);
 
     ChartModel model_;
-    ChartDialogs dialogs_;
+    DialogSeam& dialogs_;
     ChartToolbar* toolbar_ = nullptr;
 
     Drag drag_ = Drag::None;

@@ -1,4 +1,4 @@
-#include "ObjectNaming.h"
+#include "chart/ObjectNaming.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PointSeries.h"
+#include "chart/PointSeries.h"
 
 #include <cstddef>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "PointSeries.h"
+#include "chart/PointSeries.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ChartAxis.h"
+#include "chart/ChartAxis.h"
 
 // Maps an axis's values to pixels and back along one direction of the plot area.
 class ScaleMap {

@@ -1,4 +1,4 @@
-#include "ToolbarIcons.h"
+#include "chart/ToolbarIcons.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -43,10 +43,9 @@ void Draw(QPainter& p, ChartTool tool) {
         p.drawRect(QRectF(9.3, 3, 3.2, 10));
         break;
     case ChartTool::ScrollAxes:
-        Arrow(p, {8, 8}, {8, 1.5});
-        Arrow(p, {8, 8}, {8, 14.5});
-        Arrow(p, {8, 8}, {1.5, 8});
-        Arrow(p, {8, 8}, {14.5, 8});
+        for (const QPointF tip :
+             {QPointF(8, 1.5), QPointF(8, 14.5), QPointF(1.5, 8), QPointF(14.5, 8)})
+            Arrow(p, {8, 8}, tip);
         break;
     case ChartTool::ZoomAxes:
         Magnifier(p);

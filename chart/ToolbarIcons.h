@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ChartTools.h"
+#include "chart/ChartTools.h"
 
 #include <QIcon>
 

@@ -1,7 +1,7 @@
-#include "TraceGeometry.h"
+#include "chart/TraceGeometry.h"
 
-#include "ChartChannel.h"
-#include "PointSearch.h"
+#include "chart/ChartChannel.h"
+#include "chart/PointSearch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +12,7 @@
 namespace {
 
 // Beyond this many visible points per pixel column single segments are no longer seen.
-constexpr double DensePointsPerColumn = 4;
+constexpr double kDensePointsPerColumn = 4;
 
 bool IsFinite(const QPointF& p) {
     return std::isfinite(p.x()) && std::isfinite(p.y());
@@ -185,7 +185,7 @@ TraceGeometry TraceGeometryOf(const Channel& channel, const ScaleMap& x, const S
         return QPointF(x.toPixel(points.x(i)), y.toPixel(points.y(i)));
     };
 
-    if (visible > DensePointsPerColumn * plot.width()) {
+    if (visible > kDensePointsPerColumn * plot.width()) {
         for (const IndexSpan& span : spans)
             AddEnvelope(points, span, x, y, guard, geometry);
         return geometry;

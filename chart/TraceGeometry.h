@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ScaleMap.h"
+#include "chart/ScaleMap.h"
 
 #include <QLineF>
 #include <QPainterPath>

@@ -1,4 +1,6 @@
-#include "LogFile.h"
+#include "datalog/LogFile.h"
+
+#include "datalog/LineBreaks.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,41 +71,10 @@ QByteArray readAtMost(QFile& file, qint64 capacity) {
     }
 }
 
-// CR LF, a lone CR and a lone LF each end one line; the log's own break is CR LF.
-QString withCrLfBreaks(const QString& text) {
-    const QChar* chars = text.constData();
-    const qsizetype n = text.size();
-    qsizetype missing = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (chars[i] == u'\r') {
-            if (i + 1 < n && chars[i + 1] == u'\n')
-                ++i;
-            else
-                ++missing;
-        } else if (chars[i] == u'\n') {
-            ++missing;
-        }
-    }
-    if (missing == 0) return text;
-
-    QString result;
-    result.reserve(n + missing);
-    qsizetype runStart = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (chars[i] != u'\r' && chars[i] != u'\n') continue;
-        result.append(chars + runStart, i - runStart);
-        result.append(u"\r\n");
-        if (chars[i] == u'\r' && i + 1 < n && chars[i + 1] == u'\n') ++i;
-        runStart = i + 1;
-    }
-    result.append(chars + runStart, n - runStart);
-    return result;
-}
-
 } // namespace
 
 void SaveLogFile(const QString& text, const QString& path) {
-    const QByteArray bytes = text.toLocal8Bit();
+    const QByteArray bytes = WithCrLfLineBreaks(text).toLocal8Bit();
     if (isDeviceOrPipe(path))
         writeInPlace(bytes, path);
     else
@@ -118,7 +89,7 @@ QString ReadLogFile(const QString& path, qint64 capacity) {
     // What follows a zero byte is not text of ours (a UTF-16 file, for one): the log stops there.
     const qsizetype zero = bytes.indexOf('\0');
     if (zero >= 0) bytes.truncate(zero);
-    return withCrLfBreaks(QString::fromLocal8Bit(bytes));
+    return WithPlainLineBreaks(QString::fromLocal8Bit(bytes));
 }
 
 } // namespace datalog

@@ -1,12 +1,13 @@
-#include "LogLine.h"
+#include "datalog/LogLine.h"
 
-#include "NumberText.h"
+#include "numbers/NumberText.h"
 
 namespace datalog {
 
 QString LogLine(float value, char decimalSeparator, QTime time) {
     QString line = QString::asprintf("%.2d:%.2d:%.2d,", time.hour(), time.minute(), time.second());
-    const std::string number = FormatOneDecimal(static_cast<double>(value), decimalSeparator);
+    const std::string number =
+        numbers::FormatOneDecimal(static_cast<double>(value), decimalSeparator);
     line += QLatin1String(number.data(), static_cast<qsizetype>(number.size()));
     return line;
 }

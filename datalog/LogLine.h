@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LogText.h"
+#include "datalog/LogText.h"
 
 #include <QString>
 #include <QTime>

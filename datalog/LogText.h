@@ -5,8 +5,8 @@
 
 #include <functional>
 
-// The data log as text: what the rest of the program may do with it. Line breaks
-// are CR LF in the text handed in and out, whatever the view stores.
+// The data log as text: what the rest of the program may do with it. Line breaks are
+// '\n' in the text handed in and out (see LineBreaks.h).
 class LogText {
 public:
     virtual ~LogText() = default;

@@ -1,7 +1,7 @@
-#include "Replot.h"
+#include "datalog/Replot.h"
 
-#include "LogFile.h"
-#include "NumberText.h"
+#include "datalog/LogFile.h"
+#include "numbers/NumberText.h"
 
 #include <string>
 
@@ -31,7 +31,7 @@ void ReplotLog(const LogText& log, char decimalSeparator, std::uint64_t& sampleC
         const qsizetype comma = line.indexOf(u',');
         if (comma < 0) return true;
         toUtf8(line.sliced(comma + 1), valueText);
-        const float value = ToSingle(TextToFloat(valueText, decimalSeparator));
+        const float value = numbers::ToSingle(numbers::TextToFloat(valueText, decimalSeparator));
         addPoint(static_cast<double>(sampleCounter), static_cast<double>(value));
         ++sampleCounter;
         return true;

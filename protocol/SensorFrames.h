@@ -1,6 +1,7 @@
 #pragma once
 
-#include "ModbusCRC.h"
+#include "protocol/ModbusCRC.h"
+#include "protocol/SensorType.h"
 
 #include <array>
 #include <span>
@@ -25,7 +26,7 @@ struct DecodedReply {
 
 // Judges everything read from the port in one go. Only the length and the check
 // bytes decide; address, function code and byte count are not examined.
-// sensorKind 2 (temperature) reports tenths of a degree.
-DecodedReply DecodeReply(std::span<const Byte> received, int sensorKind);
+// The temperature sensor reports tenths of a degree.
+DecodedReply DecodeReply(std::span<const Byte> received, SensorType sensor);
 
 } // namespace protocol

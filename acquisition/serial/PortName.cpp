@@ -1,4 +1,4 @@
-#include "PortName.h"
+#include "acquisition/serial/PortName.h"
 
 #include <charconv>
 #include <string_view>

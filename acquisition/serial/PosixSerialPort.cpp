@@ -1,6 +1,6 @@
-#include "PosixSerialPort.h"
+#include "acquisition/serial/PosixSerialPort.h"
 
-#include "PortName.h"
+#include "acquisition/serial/PortName.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -19,17 +19,17 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // How long a read or write may go without progress, counted from the start of the call.
-constexpr std::chrono::milliseconds TransferLimit{500};
+constexpr std::chrono::milliseconds kTransferLimit{500};
 
 // The operator-visible texts, spelled exactly as operators of this tool know them ("allready" too).
-constexpr const char* AlreadyOpenedText = "Device is allready opened.";
-constexpr const char* CannotOpenText = "Cannot open device ";
-constexpr const char* ControlBlockText = "Unable to update device control block.";
-constexpr const char* IoBuffersText = "Unable to update IO buffers.";
-constexpr const char* TimeoutsText = "Unable to update Timeouts.";
-constexpr const char* NotOpenedText = "Device not opened.";
-constexpr const char* ReadFailedText = "Unable to read from port.";
-constexpr const char* WriteFailedText = "Unable to write to port.";
+constexpr const char* kAlreadyOpenedText = "Device is allready opened.";
+constexpr const char* kCannotOpenText = "Cannot open device ";
+constexpr const char* kControlBlockText = "Unable to update device control block.";
+constexpr const char* kIoBuffersText = "Unable to update IO buffers.";
+constexpr const char* kTimeoutsText = "Unable to update Timeouts.";
+constexpr const char* kNotOpenedText = "Device not opened.";
+constexpr const char* kReadFailedText = "Unable to read from port.";
+constexpr const char* kWriteFailedText = "Unable to write to port.";
 
 [[noreturn]] void throwTransferFailure(const char* text, int error) {
     throw std::runtime_error(std::string(text) + " (error " + std::to_string(error) + ": " +
@@ -49,7 +49,7 @@ int openRetrying(const std::string& path) {
 // hang-up or error, which the next read or write then reports.
 int waitReady(int fd, short events, Clock::time_point callStart) {
     const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(callStart + TransferLimit - Clock::now());
+        std::chrono::ceil<std::chrono::milliseconds>(callStart + kTransferLimit - Clock::now());
     // One millisecond past the limit, so that the caller's next no-progress check sees it passed.
     pollfd entry{fd, events, 0};
     const int rc = ::poll(&entry, 1, static_cast<int>(std::max<long long>(left.count() + 1, 0)));
@@ -62,15 +62,15 @@ PosixSerialPort::~PosixSerialPort() {
     if (IsPortOpen()) release();
 }
 
-void PosixSerialPort::setDeviceName(const std::string& name) {
+void PosixSerialPort::SetDeviceName(const std::string& name) {
     if (!IsPortOpen()) deviceName_ = name;
 }
 
 void PosixSerialPort::OpenPort() {
-    if (IsPortOpen()) throw std::runtime_error(AlreadyOpenedText);
+    if (IsPortOpen()) throw std::runtime_error(kAlreadyOpenedText);
 
     const int fd = openRetrying(DevicePathForPortName(deviceName_));
-    if (fd < 0) throw std::runtime_error(CannotOpenText + deviceName_);
+    if (fd < 0) throw std::runtime_error(kCannotOpenText + deviceName_);
     acquireExclusiveUse(fd);
 
     // From here on the device is open, also when a later step fails: the caller decides whether to
@@ -99,7 +99,7 @@ void PosixSerialPort::acquireExclusiveUse(int fd) {
 #endif
     if (locked || held != 0) {
         ::close(fd);
-        throw std::runtime_error(CannotOpenText + deviceName_);
+        throw std::runtime_error(kCannotOpenText + deviceName_);
     }
     // Fails with ENOTTY on anything that is not a terminal; the line settings step reports that.
     exclusiveModeSet_ = ::ioctl(fd, TIOCEXCL) == 0;
@@ -107,7 +107,7 @@ void PosixSerialPort::acquireExclusiveUse(int fd) {
 
 void PosixSerialPort::applyLineSettings() {
     termios line{};
-    if (::tcgetattr(fd_, &line) != 0) failSetup(ControlBlockText);
+    if (::tcgetattr(fd_, &line) != 0) failSetup(kControlBlockText);
     savedSettings_ = line;
 
     cfmakeraw(&line);
@@ -116,27 +116,27 @@ void PosixSerialPort::applyLineSettings() {
     line.c_cflag |= CLOCAL | CREAD;
     cfsetispeed(&line, B9600);
     cfsetospeed(&line, B9600);
-    if (::tcsetattr(fd_, TCSANOW, &line) != 0) failSetup(ControlBlockText);
+    if (::tcsetattr(fd_, TCSANOW, &line) != 0) failSetup(kControlBlockText);
 
     // tcsetattr succeeds when the driver took any part of the settings; read back what it kept.
     termios kept{};
-    if (::tcgetattr(fd_, &kept) != 0) failSetup(ControlBlockText);
+    if (::tcgetattr(fd_, &kept) != 0) failSetup(kControlBlockText);
     const tcflag_t frame = CSIZE | PARENB | CSTOPB | CRTSCTS;
     if (cfgetispeed(&kept) != B9600 || cfgetospeed(&kept) != B9600 ||
         (kept.c_cflag & frame) != (line.c_cflag & frame) || (kept.c_iflag & (IXON | IXOFF)) != 0) {
         errno = EINVAL;
-        failSetup(ControlBlockText);
+        failSetup(kControlBlockText);
     }
 
     // Pseudo-terminals and some USB adapters have no modem lines to drive.
     int lines = TIOCM_DTR | TIOCM_RTS;
     if (::ioctl(fd_, TIOCMBIC, &lines) != 0 && errno != ENOTTY && errno != EINVAL)
-        failSetup(ControlBlockText);
+        failSetup(kControlBlockText);
 }
 
 void PosixSerialPort::emptyQueues() {
     // Whatever arrived before the open belongs to no request of ours.
-    if (::tcflush(fd_, TCIOFLUSH) != 0) failSetup(IoBuffersText);
+    if (::tcflush(fd_, TCIOFLUSH) != 0) failSetup(kIoBuffersText);
 }
 
 void PosixSerialPort::applyReadTimeouts() {
@@ -144,10 +144,10 @@ void PosixSerialPort::applyReadTimeouts() {
     // non-blocking and keeps its own time limits. VMIN 0 would make an empty queue read like the
     // end of file that a hung-up line gives, which ReadQueued must tell apart.
     termios line{};
-    if (::tcgetattr(fd_, &line) != 0) failSetup(TimeoutsText);
+    if (::tcgetattr(fd_, &line) != 0) failSetup(kTimeoutsText);
     line.c_cc[VMIN] = 1;
     line.c_cc[VTIME] = 0;
-    if (::tcsetattr(fd_, TCSANOW, &line) != 0) failSetup(TimeoutsText);
+    if (::tcsetattr(fd_, TCSANOW, &line) != 0) failSetup(kTimeoutsText);
 }
 
 void PosixSerialPort::failSetup(const char* text) {
@@ -179,7 +179,7 @@ void PosixSerialPort::release() noexcept {
 }
 
 void PosixSerialPort::requireOpen() const {
-    if (!IsPortOpen()) throw std::runtime_error(NotOpenedText);
+    if (!IsPortOpen()) throw std::runtime_error(kNotOpenedText);
 }
 
 void PosixSerialPort::requireReady(const char* transferFailure) const {
@@ -189,7 +189,7 @@ void PosixSerialPort::requireReady(const char* transferFailure) const {
 bool PosixSerialPort::SendBytes(const Bytes& bytes) {
     requireOpen();
     if (bytes.empty()) return true;
-    requireReady(WriteFailedText);
+    requireReady(kWriteFailedText);
 
     const auto start = Clock::now();
     std::size_t written = 0;
@@ -201,31 +201,31 @@ bool PosixSerialPort::SendBytes(const Bytes& bytes) {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
-            throwTransferFailure(WriteFailedText, errno);
+            throwTransferFailure(kWriteFailedText, errno);
         // The output queue is full.
-        if (Clock::now() - start > TransferLimit) return false;
+        if (Clock::now() - start > kTransferLimit) return false;
         if (const int error = waitReady(fd_, POLLOUT, start); error != 0)
-            throwTransferFailure(WriteFailedText, error);
+            throwTransferFailure(kWriteFailedText, error);
     }
     return true;
 }
 
 SerialPort::Bytes PosixSerialPort::ReadQueued() {
     requireOpen();
-    requireReady(ReadFailedText);
+    requireReady(kReadFailedText);
 
     pollfd entry{fd_, POLLIN, 0};
     int rc = 0;
     do {
         rc = ::poll(&entry, 1, 0);
     } while (rc < 0 && errno == EINTR);
-    if (rc < 0) throwTransferFailure(ReadFailedText, errno);
+    if (rc < 0) throwTransferFailure(kReadFailedText, errno);
     if (rc == 0) return {};
 
     // A hung-up terminal (the other end of a pseudo-terminal closed, a USB adapter unplugged) fails
     // here with EIO.
     int queued = 0;
-    if (::ioctl(fd_, FIONREAD, &queued) != 0) throwTransferFailure(ReadFailedText, errno);
+    if (::ioctl(fd_, FIONREAD, &queued) != 0) throwTransferFailure(kReadFailedText, errno);
     if (queued > 0) return readCounted(static_cast<std::size_t>(queued));
     if ((entry.revents & (POLLHUP | POLLERR)) == 0) return {};
 
@@ -235,7 +235,7 @@ SerialPort::Bytes PosixSerialPort::ReadQueued() {
     const ssize_t n = ::read(fd_, &byte, 1);
     if (n == 1) return {byte};
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return {};
-    throwTransferFailure(ReadFailedText, n == 0 ? EIO : errno);
+    throwTransferFailure(kReadFailedText, n == 0 ? EIO : errno);
 }
 
 SerialPort::Bytes PosixSerialPort::readCounted(std::size_t count) {
@@ -249,13 +249,13 @@ SerialPort::Bytes PosixSerialPort::readCounted(std::size_t count) {
             continue;
         }
         // With VMIN 1 an empty queue gives EAGAIN; end of file means the line was hung up.
-        if (n == 0) throwTransferFailure(ReadFailedText, EIO);
+        if (n == 0) throwTransferFailure(kReadFailedText, EIO);
         if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) throwTransferFailure(ReadFailedText, errno);
+        if (errno != EAGAIN && errno != EWOULDBLOCK) throwTransferFailure(kReadFailedText, errno);
         // Counted but not yet delivered.
-        if (Clock::now() - start > TransferLimit) break;
+        if (Clock::now() - start > kTransferLimit) break;
         if (const int error = waitReady(fd_, POLLIN, start); error != 0)
-            throwTransferFailure(ReadFailedText, error);
+            throwTransferFailure(kReadFailedText, error);
     }
     bytes.resize(got);
     return bytes;

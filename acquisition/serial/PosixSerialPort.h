@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SerialPort.h"
+#include "acquisition/serial/SerialPort.h"
 
 #include <termios.h>
 
@@ -25,7 +25,7 @@ public:
     PosixSerialPort& operator=(const PosixSerialPort&) = delete;
 
     // A port name as the operator typed it (see DevicePathForPortName); ignored while open.
-    void setDeviceName(const std::string& name) override;
+    void SetDeviceName(const std::string& name) override;
     void OpenPort() override;
     void ClosePort() override;
     bool IsPortOpen() const override { return fd_ >= 0; }

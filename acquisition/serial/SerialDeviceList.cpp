@@ -1,4 +1,4 @@
-#include "SerialDeviceList.h"
+#include "acquisition/serial/SerialDeviceList.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>

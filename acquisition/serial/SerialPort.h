@@ -15,7 +15,7 @@ public:
     virtual ~SerialPort() = default;
 
     // The name to open next; ignored while the port is open.
-    virtual void setDeviceName(const std::string& name) = 0;
+    virtual void SetDeviceName(const std::string& name) = 0;
     // Opens exclusively, applies the line settings and empties both queues. When a step
     // after the device was opened fails, IsPortOpen stays true until ClosePort.
     virtual void OpenPort() = 0;

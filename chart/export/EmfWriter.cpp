@@ -1,4 +1,4 @@
-#include "EmfWriter.h"
+#include "chart/export/EmfWriter.h"
 
 #include <QPainter>
 #include <QtEndian>
@@ -9,31 +9,31 @@ namespace chartexport {
 namespace {
 
 // Record types and constants of the Enhanced Metafile format.
-constexpr quint32 EmrHeader = 1;
-constexpr quint32 EmrEof = 14;
-constexpr quint32 EmrStretchDiBits = 81;
-constexpr quint32 EnhMetaSignature = 0x464D4520; // " EMF" read as a little-endian number
-constexpr quint32 EmfVersion = 0x00010000;
-constexpr quint32 SrcCopy = 0x00CC0020;
-constexpr quint32 DibRgbColors = 0;
-constexpr quint32 BiRgb = 0;
+constexpr quint32 kEmrHeader = 1;
+constexpr quint32 kEmrEof = 14;
+constexpr quint32 kEmrStretchDiBits = 81;
+constexpr quint32 kEnhMetaSignature = 0x464D4520; // " EMF" read as a little-endian number
+constexpr quint32 kEmfVersion = 0x00010000;
+constexpr quint32 kSrcCopy = 0x00CC0020;
+constexpr quint32 kDibRgbColors = 0;
+constexpr quint32 kBiRgb = 0;
 
 // The header with both of its extensions, so readers that look for the physical size in
 // micrometres find it; the description follows it.
-constexpr quint32 HeaderFixedSize = 108;
-constexpr quint32 StretchDiBitsFixedSize = 80;
-constexpr quint32 BitmapInfoHeaderSize = 40;
-constexpr quint32 EofSize = 20;
-constexpr quint32 RecordCount = 3;
+constexpr quint32 kHeaderFixedSize = 108;
+constexpr quint32 kStretchDiBitsFixedSize = 80;
+constexpr quint32 kBitmapInfoHeaderSize = 40;
+constexpr quint32 kEofSize = 20;
+constexpr quint32 kRecordCount = 3;
 
 // Readers that derive the resolution from the reference device must arrive at the same 96 dpi as
 // the frame: 1920 x 1440 pixels over 508 x 381 mm is exactly that in both directions.
-constexpr qint32 ReferenceWidthPixels = 1920;
-constexpr qint32 ReferenceHeightPixels = 1440;
-constexpr qint32 ReferenceWidthMm = 508;
-constexpr qint32 ReferenceHeightMm = 381;
+constexpr qint32 kReferenceWidthPixels = 1920;
+constexpr qint32 kReferenceHeightPixels = 1440;
+constexpr qint32 kReferenceWidthMm = 508;
+constexpr qint32 kReferenceHeightMm = 381;
 
-constexpr qint32 PelsPerMetre = 3780; // 96 dpi, rounded
+constexpr qint32 kPelsPerMetre = 3780; // 96 dpi, rounded
 
 constexpr quint32 AlignedTo4(quint64 n) {
     return quint32((n + 3) & ~quint64(3));
@@ -41,7 +41,7 @@ constexpr quint32 AlignedTo4(quint64 n) {
 
 // Length in hundredths of a millimetre of `pixels` at the export resolution, rounded.
 qint32 HundredthsOfMm(qint64 pixels) {
-    return qint32((pixels * 2540 + EmfDotsPerInch / 2) / EmfDotsPerInch);
+    return qint32((pixels * 2540 + kEmfDotsPerInch / 2) / kEmfDotsPerInch);
 }
 
 class LittleEndianBytes {
@@ -101,42 +101,42 @@ QByteArray EmfFromImage(const QImage& image, const QString& application, const Q
     const qint32 height = image.height();
 
     const QByteArray description = DescriptionUtf16(application, picture);
-    const quint32 headerSize = HeaderFixedSize + AlignedTo4(quint64(description.size()));
+    const quint32 headerSize = kHeaderFixedSize + AlignedTo4(quint64(description.size()));
     const quint64 rowBytes = AlignedTo4(quint64(width) * 3);
     const quint64 bitsSize = rowBytes * quint64(height);
-    const quint64 dibRecordSize = StretchDiBitsFixedSize + BitmapInfoHeaderSize + bitsSize;
-    const quint64 totalSize = headerSize + dibRecordSize + EofSize;
+    const quint64 dibRecordSize = kStretchDiBitsFixedSize + kBitmapInfoHeaderSize + bitsSize;
+    const quint64 totalSize = headerSize + dibRecordSize + kEofSize;
     if (totalSize > std::numeric_limits<quint32>::max()) return {};
 
     LittleEndianBytes out{quint32(totalSize)};
 
     // Bounds and frame are inclusive on both sides, hence the "- 1" on the far edges.
-    out.U32(EmrHeader);
+    out.U32(kEmrHeader);
     out.U32(headerSize);
     out.Rect(0, 0, width - 1, height - 1);
     out.Rect(0, 0, HundredthsOfMm(width) - 1, HundredthsOfMm(height) - 1);
-    out.U32(EnhMetaSignature);
-    out.U32(EmfVersion);
+    out.U32(kEnhMetaSignature);
+    out.U32(kEmfVersion);
     out.U32(quint32(totalSize));
-    out.U32(RecordCount);
+    out.U32(kRecordCount);
     out.U16(1); // handle table size: entry 0 is reserved even when no object is created
     out.U16(0); // reserved
     out.U32(quint32(description.size() / 2));
-    out.U32(description.isEmpty() ? 0 : HeaderFixedSize);
+    out.U32(description.isEmpty() ? 0 : kHeaderFixedSize);
     out.U32(0); // palette entries
-    out.I32(ReferenceWidthPixels);
-    out.I32(ReferenceHeightPixels);
-    out.I32(ReferenceWidthMm);
-    out.I32(ReferenceHeightMm);
+    out.I32(kReferenceWidthPixels);
+    out.I32(kReferenceHeightPixels);
+    out.I32(kReferenceWidthMm);
+    out.I32(kReferenceHeightMm);
     out.U32(0); // pixel format size
     out.U32(0); // pixel format offset
     out.U32(0); // no OpenGL records
-    out.I32(ReferenceWidthMm * 1000);
-    out.I32(ReferenceHeightMm * 1000);
+    out.I32(kReferenceWidthMm * 1000);
+    out.I32(kReferenceHeightMm * 1000);
     out.Raw(description.constData(), description.size());
-    out.Zeros(headerSize - HeaderFixedSize - description.size());
+    out.Zeros(headerSize - kHeaderFixedSize - description.size());
 
-    out.U32(EmrStretchDiBits);
+    out.U32(kEmrStretchDiBits);
     out.U32(quint32(dibRecordSize));
     out.Rect(0, 0, width - 1, height - 1);
     out.I32(0); // destination x
@@ -145,24 +145,24 @@ QByteArray EmfFromImage(const QImage& image, const QString& application, const Q
     out.I32(0); // source y
     out.I32(width);
     out.I32(height);
-    out.U32(StretchDiBitsFixedSize);
-    out.U32(BitmapInfoHeaderSize);
-    out.U32(StretchDiBitsFixedSize + BitmapInfoHeaderSize);
+    out.U32(kStretchDiBitsFixedSize);
+    out.U32(kBitmapInfoHeaderSize);
+    out.U32(kStretchDiBitsFixedSize + kBitmapInfoHeaderSize);
     out.U32(quint32(bitsSize));
-    out.U32(DibRgbColors);
-    out.U32(SrcCopy);
+    out.U32(kDibRgbColors);
+    out.U32(kSrcCopy);
     out.I32(width);
     out.I32(height);
 
-    out.U32(BitmapInfoHeaderSize);
+    out.U32(kBitmapInfoHeaderSize);
     out.I32(width);
     out.I32(height); // positive: rows run bottom-up
     out.U16(1);      // planes
     out.U16(24);     // bits per pixel
-    out.U32(BiRgb);
+    out.U32(kBiRgb);
     out.U32(quint32(bitsSize));
-    out.I32(PelsPerMetre);
-    out.I32(PelsPerMetre);
+    out.I32(kPelsPerMetre);
+    out.I32(kPelsPerMetre);
     out.U32(0); // colours used
     out.U32(0); // important colours
 
@@ -173,11 +173,11 @@ QByteArray EmfFromImage(const QImage& image, const QString& application, const Q
         out.Zeros(qsizetype(rowBytes) - pixelBytes);
     }
 
-    out.U32(EmrEof);
-    out.U32(EofSize);
+    out.U32(kEmrEof);
+    out.U32(kEofSize);
     out.U32(0);  // palette entries
     out.U32(16); // where a palette would start: right after these fields
-    out.U32(EofSize);
+    out.U32(kEofSize);
 
     return out.Take();
 }

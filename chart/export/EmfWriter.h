@@ -8,7 +8,7 @@ namespace chartexport {
 
 // The pixels of every exported picture stand for pixels of a 96 dpi screen, the resolution the
 // chart is laid out at; the metafile's physical frame is derived from it.
-inline constexpr int EmfDotsPerInch = 96;
+inline constexpr int kEmfDotsPerInch = 96;
 
 // An Enhanced Metafile showing `image` as one 24-bit device-independent bitmap: a header, one
 // EMR_STRETCHDIBITS record (SRCCOPY, bottom-up rows) and the end record. A bitmap keeps the

@@ -1,6 +1,6 @@
-#include "PictureEncoding.h"
+#include "chart/export/PictureEncoding.h"
 
-#include "EmfWriter.h"
+#include "chart/export/EmfWriter.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -17,8 +17,8 @@ namespace {
 using Paint = std::function<void(QPainter&)>;
 
 // Thin lines and small text on the chart's gradient smear at Qt's default JPEG quality of 75.
-constexpr int JpegQuality = 90;
-constexpr double PointsPerPixel = 72.0 / EmfDotsPerInch;
+constexpr int kJpegQuality = 90;
+constexpr double kPointsPerPixel = 72.0 / kEmfDotsPerInch;
 
 QImage RenderImage(QSize size, const Paint& paint) {
     QImage image(size, QImage::Format_RGB32);
@@ -45,7 +45,7 @@ QByteArray EncodeSvg(QSize size, const Paint& paint, const QString& name) {
     generator.setOutputDevice(&buffer);
     generator.setSize(size);
     generator.setViewBox(QRect(QPoint(0, 0), size));
-    generator.setResolution(EmfDotsPerInch);
+    generator.setResolution(kEmfDotsPerInch);
     generator.setTitle(name);
     QPainter painter;
     if (!painter.begin(&generator)) return {};
@@ -64,8 +64,8 @@ QByteArray EncodePdf(QSize size, const Paint& paint, const QString& name) {
     writer.setCreator(QCoreApplication::applicationName());
     // At 96 dpi the painter's units are the canvas pixels and point-sized fonts come out as on
     // screen.
-    writer.setResolution(EmfDotsPerInch);
-    const QPageSize page(QSizeF(size) * PointsPerPixel, QPageSize::Point, QString(),
+    writer.setResolution(kEmfDotsPerInch);
+    const QPageSize page(QSizeF(size) * kPointsPerPixel, QPageSize::Point, QString(),
                          QPageSize::ExactMatch);
     writer.setPageLayout(QPageLayout(page, QPageLayout::Portrait, QMarginsF()));
     QPainter painter;
@@ -73,7 +73,7 @@ QByteArray EncodePdf(QSize size, const Paint& paint, const QString& name) {
     // The page is kept in whole points, so it can be up to half a point off the canvas; a scale
     // within half a percent of 1 makes the canvas fill the page exactly instead of being cut or
     // leaving a strip.
-    const QSizeF pagePixels = QSizeF(writer.pageLayout().fullRectPoints().size()) / PointsPerPixel;
+    const QSizeF pagePixels = QSizeF(writer.pageLayout().fullRectPoints().size()) / kPointsPerPixel;
     painter.scale(pagePixels.width() / size.width(), pagePixels.height() / size.height());
     painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
     paint(painter);
@@ -89,7 +89,7 @@ QByteArray EncodePicture(PictureFormat format, QSize size, const Paint& paint,
     case PictureFormat::Bmp:
         return EncodeImage(RenderImage(size, paint), "BMP", -1);
     case PictureFormat::Jpeg:
-        return EncodeImage(RenderImage(size, paint), "JPEG", JpegQuality);
+        return EncodeImage(RenderImage(size, paint), "JPEG", kJpegQuality);
     case PictureFormat::Png:
         return EncodeImage(RenderImage(size, paint), "PNG", -1);
     case PictureFormat::Emf:

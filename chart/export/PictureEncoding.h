@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PictureExport.h"
+#include "chart/export/PictureExport.h"
 
 #include <QByteArray>
 

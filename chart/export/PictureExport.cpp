@@ -1,6 +1,6 @@
-#include "PictureExport.h"
+#include "chart/export/PictureExport.h"
 
-#include "PictureEncoding.h"
+#include "chart/export/PictureEncoding.h"
 
 #include <QFileInfo>
 #include <QSaveFile>

@@ -1,10 +1,10 @@
-#include "AcquisitionCycle.h"
-#include "ModbusCRC.h"
-#include "ModbusSlavePeer.h"
-#include "PosixSerialPort.h"
-#include "RawPeer.h"
-#include "SensorFrames.h"
-#include "SimulatedReading.h"
+#include "acquisition/AcquisitionCycle.h"
+#include "acquisition/SimulatedReading.h"
+#include "acquisition/serial/PosixSerialPort.h"
+#include "protocol/ModbusCRC.h"
+#include "protocol/SensorFrames.h"
+#include "tests/peers/ModbusSlavePeer.h"
+#include "tests/peers/RawPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -112,10 +112,10 @@ const Bytes Request(protocol::ReadRequest.begin(), protocol::ReadRequest.end());
 // A cycle on a real port, with the window recorded and the pauses recorded instead
 // of slept.
 struct CycleRig {
-    explicit CycleRig(std::int32_t sensorKind) { state.SensorKind = sensorKind; }
+    explicit CycleRig(protocol::SensorType sensor) { state.SensorKind = sensor; }
 
     void open(const std::string& device) {
-        port.setDeviceName(device);
+        port.SetDeviceName(device);
         port.OpenPort();
     }
 
@@ -149,15 +149,15 @@ protected:
     }
 
     peers::RawPeer peer;
-    CycleRig rig{1};
+    CycleRig rig{protocol::SensorType::Distance};
 };
 
 } // namespace
 
 TEST(SimulatedReadings, ShowPlotAndLogTheSameSequenceForEitherSensorKind) {
     const std::vector<float> expected = {20.1f, 28.1f, 22.1f, 23.1f, 23.1f};
-    for (std::int32_t kind : {1, 2}) {
-        CycleRig rig(kind);
+    for (const auto sensor : {protocol::SensorType::Distance, protocol::SensorType::Temperature}) {
+        CycleRig rig(sensor);
         rig.state.SimulationMode = true;
         for (std::size_t i = 0; i < expected.size(); ++i)
             rig.cycle.tick();
@@ -173,14 +173,15 @@ TEST(SimulatedReadings, ShowPlotAndLogTheSameSequenceForEitherSensorKind) {
             points.push_back({0, static_cast<double>(i), expected[i]});
 
         EXPECT_EQ(rig.window.readout1.values, shown)
-            << "kind " << kind << " expected" << Show(shown) << " got"
+            << "kind " << static_cast<int>(sensor) << " expected" << Show(shown) << " got"
             << Show(rig.window.readout1.values);
-        EXPECT_EQ(rig.window.chart.points, points) << "kind " << kind;
-        EXPECT_EQ(logged, expected)
-            << "kind " << kind << " expected" << Show(expected) << " got" << Show(logged);
+        EXPECT_EQ(rig.window.chart.points, points) << "kind " << static_cast<int>(sensor);
+        EXPECT_EQ(logged, expected) << "kind " << static_cast<int>(sensor) << " expected"
+                                    << Show(expected) << " got" << Show(logged);
         EXPECT_EQ(rig.state.SampleCounter, expected.size());
-        EXPECT_TRUE(rig.window.readout2.values.empty()) << "kind " << kind;
-        EXPECT_FALSE(rig.window.readout2.visible.has_value()) << "kind " << kind;
+        EXPECT_TRUE(rig.window.readout2.values.empty()) << "kind " << static_cast<int>(sensor);
+        EXPECT_FALSE(rig.window.readout2.visible.has_value())
+            << "kind " << static_cast<int>(sensor);
         EXPECT_TRUE(rig.pauses.empty());
     }
 }
@@ -188,7 +189,7 @@ TEST(SimulatedReadings, ShowPlotAndLogTheSameSequenceForEitherSensorKind) {
 // After a log is reopened the window sets the counter to the replotted count; a
 // long run counts on instead of drawing over its start.
 TEST(SimulatedReadings, ContinueFromTheCounter) {
-    CycleRig rig(1);
+    CycleRig rig(protocol::SensorType::Distance);
     rig.state.SampleCounter = 65535;
     rig.simulation.produce();
     rig.simulation.produce();
@@ -199,7 +200,7 @@ TEST(SimulatedReadings, ContinueFromTheCounter) {
 }
 
 TEST(SimulatedReadings, AFullChartEndsTheReadingBeforeTheCountAndTheLog) {
-    CycleRig rig(1);
+    CycleRig rig(protocol::SensorType::Distance);
     rig.window.chart.capacity = 1;
     rig.simulation.produce();
     EXPECT_THROW(rig.simulation.produce(), std::runtime_error);
@@ -208,7 +209,7 @@ TEST(SimulatedReadings, AFullChartEndsTheReadingBeforeTheCountAndTheLog) {
 }
 
 TEST(AcquisitionCycle, AClosedPortDoesNothing) {
-    CycleRig rig(1);
+    CycleRig rig(protocol::SensorType::Distance);
     rig.cycle.tick();
     EXPECT_TRUE(rig.pauses.empty());
     EXPECT_TRUE(rig.window.readout1.values.empty());
@@ -253,7 +254,7 @@ TEST(AcquisitionCycleRawLine, Situations) {
     };
     for (const Case& c : cases) {
         peers::RawPeer line;
-        CycleRig rig(1);
+        CycleRig rig(protocol::SensorType::Distance);
         rig.open(line.devicePath());
         std::size_t requestsBefore = 0;
         std::vector<float> shown;
@@ -326,13 +327,13 @@ TEST(AcquisitionCycleTemperature, SecondReadoutAndChannel) {
         {"value2 -199.9", Reply(235, minus199_9), true, -199.9f, 23.5f, -199.9f},
         {"value2 25.0", Reply(235, 250), true, 25.0f, 23.5f, 25.0f},
         {"7 bytes passing the check", sevenBytes, std::nullopt, std::nullopt, 23.5f,
-         protocol::DecodeReply(sevenBytes, 2).reply.value2},
+         protocol::DecodeReply(sevenBytes, protocol::SensorType::Temperature).reply.value2},
         {"8 bytes passing the check", eightBytes, std::nullopt, std::nullopt, 23.5f,
-         protocol::DecodeReply(eightBytes, 2).reply.value2},
+         protocol::DecodeReply(eightBytes, protocol::SensorType::Temperature).reply.value2},
     };
     for (const Case& c : cases) {
         peers::RawPeer line;
-        CycleRig rig(2);
+        CycleRig rig(protocol::SensorType::Temperature);
         rig.state.SampleCounter = 7;
         rig.open(line.devicePath());
         line.send(c.reply);
@@ -418,7 +419,7 @@ TEST_F(RawLineTest, AFullChartChannelEndsTheTickBeforeCounterLogAndRequest) {
 // A real Modbus slave: register values through the whole chain.
 TEST(AcquisitionCycleModbus, RegistersReachReadoutChartAndLog) {
     peers::ModbusSlavePeer sensor;
-    CycleRig rig(1);
+    CycleRig rig(protocol::SensorType::Distance);
     rig.open(sensor.devicePath());
 
     const std::vector<std::uint16_t> registers = {535, 4000, 0xFFFF, 0xEA61, 0xEA60};

@@ -1,6 +1,6 @@
-#include "AcquisitionTimer.h"
+#include "acquisition/AcquisitionTimer.h"
 
-#include "TestApplication.h"
+#include "tests/support/TestApplication.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

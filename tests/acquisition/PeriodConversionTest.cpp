@@ -1,4 +1,4 @@
-#include "PeriodConversion.h"
+#include "acquisition/PeriodConversion.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "PortButton.h"
-#include "PosixSerialPort.h"
-#include "RawPeer.h"
+#include "acquisition/PortButton.h"
+#include "acquisition/serial/PosixSerialPort.h"
+#include "tests/peers/RawPeer.h"
 
-#include "TestApplication.h"
+#include "tests/support/TestApplication.h"
 
 #include <QCoreApplication>
 

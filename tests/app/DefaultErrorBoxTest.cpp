@@ -1,6 +1,6 @@
-#include "DefaultErrorBox.h"
-#include "HandlerGuard.h"
-#include "ScriptedDialogs.h"
+#include "app/DefaultErrorBox.h"
+#include "app/HandlerGuard.h"
+#include "tests/support/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "ScriptedDialogs.h"
-#include "SevenSegmentReadout.h"
-#include "TestApplication.h"
-#include "Unit1.h"
+#include "app/MainWindow.h"
+#include "app/widgets/SevenSegmentReadout.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/TestApplication.h"
 
-#include "LogView.h"
+#include "logview/LogView.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
@@ -158,8 +158,8 @@ TEST_F(MainWindowTest, FormCreateForEachSensorKind) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         ProgramState kindState;
-        TForm1 form(kindState, dialogs, c.kind);
-        EXPECT_EQ(kindState.SensorKind, c.kind);
+        TForm1 form(kindState, dialogs, static_cast<protocol::SensorType>(c.kind));
+        EXPECT_EQ(static_cast<int>(kindState.SensorKind), c.kind);
         EXPECT_EQ(control<QLabel>(form, "rzlabel1")->text(), c.caption);
         auto* readout1 = control<SevenSegmentReadout>(form, "iSevenSegmentAnalog1");
         auto* readout2 = control<SevenSegmentReadout>(form, "iSevenSegmentAnalog2");

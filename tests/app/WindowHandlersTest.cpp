@@ -1,12 +1,12 @@
 // The window's handlers wired to the real modules: log files through the dialog seam, the
 // unsaved-log question, the port button on a real pseudo-terminal, and errors from a tick.
-#include "ChartWidget.h"
-#include "LogView.h"
-#include "ModbusSlavePeer.h"
-#include "RawPeer.h"
-#include "ScriptedDialogs.h"
-#include "TestApplication.h"
-#include "Unit1.h"
+#include "app/MainWindow.h"
+#include "chart/ChartWidget.h"
+#include "logview/LogView.h"
+#include "tests/peers/ModbusSlavePeer.h"
+#include "tests/peers/RawPeer.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/TestApplication.h"
 
 #include <QApplication>
 #include <QCloseEvent>

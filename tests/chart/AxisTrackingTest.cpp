@@ -1,6 +1,6 @@
-#include "AxisTracking.h"
-#include "ChartModel.h"
-#include "LiveChartSetUp.h"
+#include "chart/AxisTracking.h"
+#include "chart/ChartModel.h"
+#include "chart/LiveChartSetUp.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ std::vector<double> Then(std::vector<double> values, std::vector<double> more) {
 
 ChartModel LiveChart() {
     ChartModel chart;
-    SetUpLiveChart(chart, 1);
+    SetUpLiveChart(chart, protocol::SensorType::Distance);
     return chart;
 }
 

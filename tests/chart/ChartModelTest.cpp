@@ -1,5 +1,5 @@
-#include "ChartModel.h"
-#include "ObjectNaming.h"
+#include "chart/ChartModel.h"
+#include "chart/ObjectNaming.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "ChartLayout.h"
-#include "ChartTestSupport.h"
+#include "chart/ChartLayout.h"
+#include "tests/chart/ChartTestSupport.h"
 
 #include <QPainter>
 
@@ -17,9 +17,9 @@ protected:
 
 TEST_F(ChartPixels, BackgroundRunsFromBlueAtTheTopToBlackAtTheBottom) {
     const QImage image = render();
-    const int x = BevelWidth + 1; // in the outer margin, where nothing is drawn over it
-    const int top = BevelWidth;
-    const int bottom = image.height() - 1 - BevelWidth;
+    const int x = kBevelWidth + 1; // in the outer margin, where nothing is drawn over it
+    const int top = kBevelWidth;
+    const int bottom = image.height() - 1 - kBevelWidth;
     EXPECT_GE(image.pixelColor(x, top).blue(), 250);
     EXPECT_LE(image.pixelColor(x, bottom).blue(), 5);
     int previousBlue = 256;

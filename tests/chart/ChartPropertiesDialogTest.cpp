@@ -1,5 +1,5 @@
-#include "ChartPropertiesDialog.h"
-#include "ChartTestSupport.h"
+#include "chart/ChartPropertiesDialog.h"
+#include "tests/chart/ChartTestSupport.h"
 
 #include <QDoubleSpinBox>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
-#include "ChartProperties.h"
-#include "ChartModel.h"
-#include "LiveChartSetUp.h"
+#include "chart/ChartProperties.h"
+#include "chart/ChartModel.h"
+#include "chart/LiveChartSetUp.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@ namespace {
 
 ChartModel LiveChart() {
     ChartModel chart;
-    SetUpLiveChart(chart, 1);
+    SetUpLiveChart(chart, protocol::SensorType::Distance);
     return chart;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "ChartWidget.h"
-#include "LiveChartSetUp.h"
-#include "TestApplication.h"
+#include "chart/ChartWidget.h"
+#include "chart/LiveChartSetUp.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/TestApplication.h"
 
 #include <QApplication>
 #include <QColor>
@@ -15,11 +16,12 @@ class LiveChartTest : public ::testing::Test {
 protected:
     void SetUp() override {
         chart.resize(770, 600);
-        SetUpLiveChart(chart.model(), 1);
+        SetUpLiveChart(chart.model(), protocol::SensorType::Distance);
     }
 
     QApplication& app = TestApplication<QApplication>(); // before any widget
-    ChartWidget chart;
+    ScriptedDialogs dialogs;
+    ChartWidget chart{dialogs};
 };
 
 inline bool IsRed(QColor c) {

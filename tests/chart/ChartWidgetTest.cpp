@@ -1,10 +1,13 @@
-#include "ChartLayout.h"
-#include "ChartTestSupport.h"
-#include "ChartToolbar.h"
+#include "chart/ChartLayout.h"
+#include "chart/ChartToolbar.h"
+#include "tests/chart/ChartTestSupport.h"
 
 #include <QClipboard>
+#include <QDialog>
 #include <QFile>
+#include <QLineEdit>
 #include <QPrinter>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -19,7 +22,8 @@ protected:
     void SetUp() override {
         LiveChartTest::SetUp();
         ASSERT_TRUE(folder.isValid());
-        chart.dialogs().showError = [this](const QString& message) { errors.push_back(message); };
+        QObject::connect(&chart, &ChartWidget::commandFailed,
+                         [this](const QString& message) { errors.push_back(message); });
     }
 
     void click(const QString& hint) {
@@ -169,30 +173,29 @@ TEST_F(ChartWidgetTest, CopyPutsThePictureWithoutToolbarOnTheClipboard) {
 }
 
 TEST_F(ChartWidgetTest, SaveWritesThePictureNamedByTheChosenFile) {
-    std::vector<QString> proposed;
+    const std::vector<QString>& proposed = dialogs.initialNames;
     QString answer;
-    chart.dialogs().choosePictureFile = [&](const QString& name) -> std::optional<QString> {
-        proposed.push_back(name);
-        if (answer.isNull()) return std::nullopt;
-        return answer;
+    const auto saveAs = [&] {
+        dialogs.saveAnswers.push_back(answer);
+        click("Save to File");
     };
 
-    click("Save to File"); // cancelled
+    saveAs(); // cancelled
     ASSERT_EQ(proposed.size(), 1u);
     EXPECT_EQ(proposed[0], "Untitled");
 
     answer = folder.filePath("chart.png");
-    click("Save to File");
+    saveAs();
     QImage saved(answer);
     ASSERT_FALSE(saved.isNull());
     EXPECT_EQ(saved.size(), chart.pictureSize());
 
     answer = folder.filePath("chart.txt");
-    click("Save to File");
+    saveAs();
     EXPECT_FALSE(QFile::exists(answer));
 
     answer = folder.filePath("missing/chart.png");
-    click("Save to File");
+    saveAs();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], "Cannot create file " + answer);
 }
@@ -201,7 +204,7 @@ TEST_F(ChartWidgetTest, PrintsLandscapeAsUntitledThroughThePrintDialog) {
     const QString pdf = folder.filePath("printed.pdf");
     bool accept = false;
     int asked = 0;
-    chart.dialogs().runPrintDialog = [&](QPrinter& printer) {
+    dialogs.printDialog = [&](QPrinter& printer) {
         ++asked;
         EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
         EXPECT_EQ(printer.docName(), "Untitled");
@@ -222,11 +225,10 @@ TEST_F(ChartWidgetTest, PrintsLandscapeAsUntitledThroughThePrintDialog) {
 }
 
 TEST_F(ChartWidgetTest, PropertiesDialogEditsAreApplied) {
-    chart.dialogs().editProperties = [](const ChartProperties& current) {
-        ChartProperties edited = current;
-        edited.title = "新标题";
-        edited.channels.at(1).visible = false;
-        return std::optional<ChartProperties>(edited);
+    dialogs.ownDialog = [](QDialog& dialog) {
+        dialog.findChild<QLineEdit*>("title")->setText("新标题");
+        dialog.findChild<QTableWidget*>("channels")->item(1, 4)->setCheckState(Qt::Unchecked);
+        return true;
     };
     click("Properties");
     EXPECT_EQ(chart.model().title(), "新标题");

@@ -1,5 +1,5 @@
-#include "LiveChartSetUp.h"
-#include "ChartModel.h"
+#include "chart/LiveChartSetUp.h"
+#include "chart/ChartModel.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,10 @@
 
 namespace {
 
+using protocol::SensorType;
+
 struct KindCase {
-    int sensorKind;
+    SensorType sensor;
     const char* chartTitle;
     double ySpan;
     const char* yTitle;
@@ -18,22 +20,23 @@ struct KindCase {
 };
 
 const std::vector<KindCase> Kinds = {
-    {1, "实时距离曲线", 4000, "距离值(mm)", "距离1", "距离2"},
-    {2, "实时温度曲线", 40, "温度值(°C)", "温度1", "温度2"},
+    {SensorType::Distance, "实时距离曲线", 4000, "距离值(mm)", "距离1", "距离2"},
+    {SensorType::Temperature, "实时温度曲线", 40, "温度值(°C)", "温度1", "温度2"},
 };
 
-void RunSteps(ChartModel& chart, int sensorKind, int from, int to) {
+// Steps are counted from 1, as the set-up lists them.
+void RunSteps(ChartModel& chart, int from, int to) {
     for (int step = from; step <= to; ++step)
-        RunLiveChartSetUpStep(chart, sensorKind, step);
+        kLiveChartSetUpSteps[static_cast<std::size_t>(step - 1)](chart, SensorType::Distance);
 }
 
 } // namespace
 
 TEST(LiveChartSetUp, GivesTheLiveConfigurationForEachSensorKind) {
     for (const KindCase& k : Kinds) {
-        SCOPED_TRACE("sensor kind " + std::to_string(k.sensorKind));
+        SCOPED_TRACE("sensor type " + std::to_string(static_cast<int>(k.sensor)));
         ChartModel chart;
-        SetUpLiveChart(chart, k.sensorKind);
+        SetUpLiveChart(chart, k.sensor);
 
         EXPECT_EQ(chart.title(), k.chartTitle);
 
@@ -97,13 +100,13 @@ TEST(LiveChartSetUp, GivesTheLiveConfigurationForEachSensorKind) {
 
 TEST(LiveChartSetUp, FirstChannelHasNoXAxisUntilStepTen) {
     ChartModel chart;
-    RunSteps(chart, 1, 1, 6);
+    RunSteps(chart, 1, 6);
     ASSERT_EQ(chart.channelCount(), 1);
     EXPECT_EQ(chart.channel(0).name, "Channel 1");
     EXPECT_EQ(chart.channel(0).yAxisName, "Y-Axis 1");
     EXPECT_EQ(chart.findXAxis(chart.channel(0).xAxisName), nullptr);
 
-    RunSteps(chart, 1, 7, 9);
+    RunSteps(chart, 7, 9);
     ASSERT_EQ(chart.xAxisCount(), 1);
     EXPECT_EQ(chart.findXAxis(chart.channel(0).xAxisName), nullptr);
     // A point now moves only the Y axis.
@@ -112,6 +115,6 @@ TEST(LiveChartSetUp, FirstChannelHasNoXAxisUntilStepTen) {
     EXPECT_DOUBLE_EQ(chart.yAxis(0).max(), 4500);
     EXPECT_FALSE(chart.xAxis(0).hasTracked);
 
-    RunLiveChartSetUpStep(chart, 1, 10);
+    RunSteps(chart, 10, 10);
     EXPECT_EQ(chart.findXAxis(chart.channel(0).xAxisName), &chart.xAxis(0));
 }

@@ -1,4 +1,4 @@
-#include "PointSearch.h"
+#include "chart/PointSearch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "TraceGeometry.h"
-#include "ChartChannel.h"
+#include "chart/TraceGeometry.h"
+#include "chart/ChartChannel.h"
 
 #include <gtest/gtest.h>
 

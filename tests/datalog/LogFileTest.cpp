@@ -1,5 +1,5 @@
-#include "LogFile.h"
-#include "QtPrinters.h"
+#include "datalog/LogFile.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,9 +53,10 @@ template <typename Action> std::string errorOf(Action action) {
 }
 
 TEST_F(LogFileTest, SavesTheTextExactlyAndReadsItBack) {
-    const QString text = QStringLiteral("09:05:07,535.0\r\n操作员的备注\r\n23:59:01,-534.0");
+    const QString text = QStringLiteral("09:05:07,535.0\n操作员的备注\n23:59:01,-534.0");
     SaveLogFile(text, pathOf("log.csv"));
-    EXPECT_EQ(bytesOf(pathOf("log.csv")), text.toLocal8Bit());
+    EXPECT_EQ(bytesOf(pathOf("log.csv")),
+              QStringLiteral("09:05:07,535.0\r\n操作员的备注\r\n23:59:01,-534.0").toLocal8Bit());
     EXPECT_EQ(ReadLogFile(pathOf("log.csv")), text);
     EXPECT_EQ(entriesOf(dir.path()), QStringList{"log.csv"}) << "a temporary file was left behind";
 }
@@ -86,8 +87,8 @@ TEST_F(LogFileTest, DevicesAreWrittenInPlace) {
         ::mknod(QFile::encodeName(full).constData(), S_IFCHR | 0666, makedev(1, 7)) != 0)
         GTEST_SKIP() << "device nodes cannot be made here";
 
-    EXPECT_EQ(errorOf([&] { SaveLogFile("09:05:07,535.0\r\n", null); }), "<no error>");
-    EXPECT_EQ(errorOf([&] { SaveLogFile("09:05:07,535.0\r\n", full); }), "Stream write error");
+    EXPECT_EQ(errorOf([&] { SaveLogFile("09:05:07,535.0\n", null); }), "<no error>");
+    EXPECT_EQ(errorOf([&] { SaveLogFile("09:05:07,535.0\n", full); }), "Stream write error");
     EXPECT_FALSE(QFileInfo(null).isFile());
     EXPECT_FALSE(QFileInfo(full).isFile());
     EXPECT_EQ(entriesOf(dir.path()), (QStringList{"full", "null"}));
@@ -115,7 +116,7 @@ TEST_F(FullDiskTest, FailedSaveKeepsThePreviousFileAndLeavesNoPartialFile) {
     writeBytes(path, "09:05:07,535.0\r\n");
     QString large;
     for (int i = 0; i < 10000; ++i)
-        large += QStringLiteral("09:05:07,535.0\r\n");
+        large += QStringLiteral("09:05:07,535.0\n");
 
     EXPECT_EQ(errorOf([&] { SaveLogFile(large, path); }), "Stream write error");
     EXPECT_EQ(bytesOf(path), "09:05:07,535.0\r\n");
@@ -130,15 +131,15 @@ struct LineBreakCase {
     QString expected;
 };
 
-TEST_F(LogFileTest, EveryLineBreakBecomesCrLf) {
+TEST_F(LogFileTest, EveryLineBreakBecomesOne) {
     const LineBreakCase cases[] = {
-        {"a\r\nb\r\n", "a\r\nb\r\n"},
-        {"a\nb\n", "a\r\nb\r\n"},
-        {"a\rb\r", "a\r\nb\r\n"},
-        {"a\n\rb", "a\r\n\r\nb"},
-        {"a\r\r\nb", "a\r\n\r\nb"},
-        {"a\n\nb", "a\r\n\r\nb"},
-        {"\r", "\r\n"},
+        {"a\r\nb\r\n", "a\nb\n"},
+        {"a\nb\n", "a\nb\n"},
+        {"a\rb\r", "a\nb\n"},
+        {"a\n\rb", "a\n\nb"},
+        {"a\r\r\nb", "a\n\nb"},
+        {"a\n\nb", "a\n\nb"},
+        {"\r", "\n"},
         {"no break", "no break"},
         {"", ""},
     };
@@ -153,7 +154,7 @@ TEST_F(LogFileTest, ReadsUpToTheFirstZeroByte) {
     writeBytes(pathOf("in"), QByteArray("09:05:07,535.0\r\n\0"
                                         "09:05:08,536.0\r\n",
                                         32));
-    EXPECT_EQ(ReadLogFile(pathOf("in")), "09:05:07,535.0\r\n");
+    EXPECT_EQ(ReadLogFile(pathOf("in")), "09:05:07,535.0\n");
     // A UTF-16 text: its first character and then a zero byte.
     writeBytes(pathOf("utf16"), QByteArray("5\0003\0005\0", 6));
     EXPECT_EQ(ReadLogFile(pathOf("utf16")), "5");

@@ -1,6 +1,6 @@
-#include "LogLine.h"
-#include "DecimalSeparator.h"
-#include "QtPrinters.h"
+#include "datalog/LogLine.h"
+#include "numbers/DecimalSeparator.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QLocale>
 
@@ -31,11 +31,11 @@ TEST(LogLine, TimeCommaValueWithOneDecimal) {
 }
 
 TEST(DecimalSeparator, OneAsciiCharacterElseFullStop) {
-    EXPECT_EQ(datalog::DecimalSeparatorOf(QLocale(QLocale::English, QLocale::UnitedStates)), '.');
-    EXPECT_EQ(datalog::DecimalSeparatorOf(QLocale(QLocale::German, QLocale::Germany)), ',');
-    EXPECT_EQ(datalog::DecimalSeparatorOf(QLocale(QLocale::Chinese, QLocale::China)), '.');
+    EXPECT_EQ(numbers::DecimalSeparatorOf(QLocale(QLocale::English, QLocale::UnitedStates)), '.');
+    EXPECT_EQ(numbers::DecimalSeparatorOf(QLocale(QLocale::German, QLocale::Germany)), ',');
+    EXPECT_EQ(numbers::DecimalSeparatorOf(QLocale(QLocale::Chinese, QLocale::China)), '.');
     // Arabic uses U+066B, which no log line can carry.
-    EXPECT_EQ(datalog::DecimalSeparatorOf(QLocale(QLocale::Arabic, QLocale::Egypt)), '.');
+    EXPECT_EQ(numbers::DecimalSeparatorOf(QLocale(QLocale::Arabic, QLocale::Egypt)), '.');
 }
 
 } // namespace

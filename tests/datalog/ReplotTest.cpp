@@ -1,13 +1,12 @@
-#include "Replot.h"
-#include "LogFile.h"
-#include "LogLine.h"
-#include "MemoLogText.h"
-#include "QtPrinters.h"
-#include "TestApplication.h"
+#include "datalog/Replot.h"
+#include "datalog/LogFile.h"
+#include "datalog/LogLine.h"
+#include "tests/support/FakeLogText.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/TestApplication.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
-#include <QPlainTextEdit>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -23,7 +22,7 @@ using Points = std::vector<std::pair<double, double>>;
 
 class ReplotTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { TestApplication<QApplication>(); }
+    static void SetUpTestSuite() { TestApplication<QCoreApplication>(); }
 
     // Replots `text` as the log's text; the error message, or "" when it went through.
     std::string replot(const QString& text, char separator = '.') {
@@ -44,8 +43,7 @@ protected:
         ASSERT_EQ(file.write(bytes), bytes.size());
     }
 
-    QPlainTextEdit memo;
-    MemoLogText log{memo};
+    FakeLogText log;
     std::uint64_t sampleCounter = 42;
     Points points;
     std::function<void(double, double)> addPoint = [this](double x, double y) {
@@ -67,18 +65,12 @@ double single(double value) {
 
 TEST_F(ReplotTest, PlotsEachCommaLineInOrderUntilAValueFails) {
     const ReplotCase cases[] = {
-        {"09:05:07,535.0\r\n09:05:08,-534.0\r\n", '.', {{0, 535}, {1, -534}}, ""},
-        {"no comma\r\nanywhere", '.', {}, ""},
+        {"09:05:07,535.0\n09:05:08,-534.0\n", '.', {{0, 535}, {1, -534}}, ""},
+        {"no comma\nanywhere", '.', {}, ""},
         {"", '.', {}, ""},
-        {"caption\r\n09:05:07,535.0\r\nnote\r\n09:05:08,20.1",
-         '.',
-         {{0, 535}, {1, single(20.1)}},
-         ""},
-        {"time,value\r\n09:05:07,535.0\r\n",
-         '.',
-         {},
-         "'value' is not a valid floating point value"},
-        {"09:05:07,535.0\r\n09:05:08,\r\n09:05:09,1.0",
+        {"caption\n09:05:07,535.0\nnote\n09:05:08,20.1", '.', {{0, 535}, {1, single(20.1)}}, ""},
+        {"time,value\n09:05:07,535.0\n", '.', {}, "'value' is not a valid floating point value"},
+        {"09:05:07,535.0\n09:05:08,\n09:05:09,1.0",
          '.',
          {{0, 535}},
          "'' is not a valid floating point value"},
@@ -92,7 +84,7 @@ TEST_F(ReplotTest, PlotsEachCommaLineInOrderUntilAValueFails) {
          "'1234567890123,7' is not a valid floating point value"},
         {"09:05:07,535,0", ',', {{0, 535}}, ""},
         {"09:05:07,535.0", ',', {}, "'535.0' is not a valid floating point value"},
-        {"09:05:07,1.5\r\n09:05:08,1e39", '.', {{0, 1.5}}, "Floating point overflow"},
+        {"09:05:07,1.5\n09:05:08,1e39", '.', {{0, 1.5}}, "Floating point overflow"},
         {"09:05:07,五百", '.', {}, "'五百' is not a valid floating point value"},
     };
     for (const auto& c : cases) {
@@ -109,7 +101,7 @@ TEST_F(ReplotTest, PlotsEachCommaLineInOrderUntilAValueFails) {
 TEST_F(ReplotTest, CounterGoesOnPast65535) {
     QString text;
     for (int i = 0; i < 70000; ++i)
-        text += QStringLiteral("09:05:07,%1.0\r\n").arg(i % 1000);
+        text += QStringLiteral("09:05:07,%1.0\n").arg(i % 1000);
     EXPECT_EQ(replot(text), "");
     ASSERT_EQ(points.size(), 70000u);
     EXPECT_EQ(points[65536], (std::pair<double, double>{65536, 536}));
@@ -126,8 +118,7 @@ TEST_F(ReplotTest, SavedLogReopensToTheSameValues) {
     }
     datalog::SaveLogFile(log.wholeText(), pathOf("log.csv"));
 
-    QPlainTextEdit otherMemo;
-    MemoLogText reopened(otherMemo);
+    FakeLogText reopened;
     datalog::OpenLogFile(reopened, pathOf("log.csv"), '.', sampleCounter, addPoint);
     EXPECT_EQ(reopened.wholeText(), log.wholeText());
     EXPECT_FALSE(reopened.isModified());
@@ -152,12 +143,12 @@ TEST_F(ReplotTest, FilesWithLoneLineBreaksOrAZeroBytePlotTheirLines) {
 }
 
 TEST_F(ReplotTest, FileThatCannotBeOpenedChangesNothing) {
-    log.replaceText("09:05:07,535.0\r\n");
+    log.replaceText("09:05:07,535.0\n");
     log.appendLine("09:05:08,536.0");
     sampleCounter = 7;
     EXPECT_THROW(datalog::OpenLogFile(log, pathOf("missing.csv"), '.', sampleCounter, addPoint),
                  std::runtime_error);
-    EXPECT_EQ(log.wholeText(), "09:05:07,535.0\r\n09:05:08,536.0\r\n");
+    EXPECT_EQ(log.wholeText(), "09:05:07,535.0\n09:05:08,536.0\n");
     EXPECT_TRUE(log.isModified());
     EXPECT_EQ(sampleCounter, 7u);
     EXPECT_TRUE(points.empty());
@@ -167,7 +158,7 @@ TEST_F(ReplotTest, FailedValueKeepsTheOpenedTextAndThePointsBeforeIt) {
     writeBytes(pathOf("in.csv"), "09:05:07,1.0\r\n09:05:08,x\r\n09:05:09,3.0\r\n");
     EXPECT_THROW(datalog::OpenLogFile(log, pathOf("in.csv"), '.', sampleCounter, addPoint),
                  std::runtime_error);
-    EXPECT_EQ(log.wholeText(), "09:05:07,1.0\r\n09:05:08,x\r\n09:05:09,3.0\r\n");
+    EXPECT_EQ(log.wholeText(), "09:05:07,1.0\n09:05:08,x\n09:05:09,3.0\n");
     EXPECT_EQ(points, (Points{{0, 1}}));
     EXPECT_EQ(sampleCounter, 1u);
 }

@@ -13,7 +13,9 @@ start_program
 geometry=$(xwininfo -id "$WINDOW")
 width=$(awk '/Width:/ {print $2}' <<<"$geometry")
 height=$(awk '/Height:/ {print $2}' <<<"$geometry")
-[ "$width" = 770 ] && [ "$height" = 672 ] || { echo "window is ${width}x${height}, expected 770x672"; exit 1; }
+read -r want_width want_height <<<"$WINDOW_SIZE"
+[ "$width" = "$want_width" ] && [ "$height" = "$want_height" ] ||
+  { echo "window is ${width}x${height}, expected ${want_width}x${want_height}"; exit 1; }
 
 mkdir -p "$OUT_DIR"
 screenshot "$OUT_DIR/main-window.png"

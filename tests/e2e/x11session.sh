@@ -75,11 +75,10 @@ wait_for_dialog() {
   return 1
 }
 
-# Where the controls sit, in the main window's client coordinates (bars at 0 and 48).
-EDIT1_AT="592 86"
-EDIT2_AT="700 28"
-BUTTON2_AT="702 86"
-SPEEDBUTTON1_AT="64 24"
+# Where the controls sit, in the main window's client coordinates: EDIT1_AT, BUTTON2_AT, ...
+# written by the build from the layout's own numbers.
+# shellcheck disable=SC1090
+. "${E2E_CONTROLS:?the build writes the controls positions file}"
 
 # Presses 保存文件 and answers the real save dialog with a typed path.
 save_log_as() {

@@ -1,4 +1,4 @@
-#include "ModbusSlavePeer.h"
+#include "tests/peers/ModbusSlavePeer.h"
 
 #include <modbus.h>
 #include <poll.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PseudoTerminal.h"
-#include "WakePipe.h"
+#include "tests/peers/PseudoTerminal.h"
+#include "tests/peers/WakePipe.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -23,7 +23,7 @@ namespace peers {
 //
 //     peers::ModbusSlavePeer sensor;
 //     sensor.setRegisters(0x0217, 0x0000);
-//     port.setDeviceName(sensor.devicePath());
+//     port.SetDeviceName(sensor.devicePath());
 //     port.OpenPort();
 //     port.SendBytes(request);               // 01 03 02 00 00 02 C5 B3
 //     ...                                    // the port then reads 01 03 04 02 17 00 00 4B 8F

@@ -1,5 +1,5 @@
-#include "ModbusSlavePeer.h"
-#include "RawPeer.h"
+#include "tests/peers/ModbusSlavePeer.h"
+#include "tests/peers/RawPeer.h"
 
 #include <fcntl.h>
 #include <poll.h>

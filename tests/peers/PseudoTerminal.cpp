@@ -1,4 +1,4 @@
-#include "PseudoTerminal.h"
+#include "tests/peers/PseudoTerminal.h"
 
 #include <fcntl.h>
 #include <pty.h>

@@ -1,4 +1,4 @@
-#include "RawPeer.h"
+#include "tests/peers/RawPeer.h"
 
 #include <poll.h>
 #include <unistd.h>

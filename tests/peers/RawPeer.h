@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PseudoTerminal.h"
-#include "WakePipe.h"
+#include "tests/peers/PseudoTerminal.h"
+#include "tests/peers/WakePipe.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -21,7 +21,7 @@ namespace peers {
 // split, late, doubled, corrupt or exception replies; it can also hang up mid-run.
 //
 //     peers::RawPeer peer;
-//     port.setDeviceName(peer.devicePath());
+//     port.SetDeviceName(peer.devicePath());
 //     port.OpenPort();
 //     port.SendBytes(request);
 //     ASSERT_TRUE(peer.waitForReceived(8));

@@ -3,7 +3,7 @@
 // (the second register stays 0). Prints the device path, then serves until SIGTERM or SIGINT.
 //
 //     modbus_sensor 535 4000 0xFFFF 0xEA61 0xEA60
-#include "ModbusSlavePeer.h"
+#include "tests/peers/ModbusSlavePeer.h"
 
 #include <atomic>
 #include <csignal>

@@ -1,5 +1,5 @@
-#include "ModbusCRC.h"
-#include "SensorFrames.h"
+#include "protocol/ModbusCRC.h"
+#include "protocol/SensorFrames.h"
 
 #include <gtest/gtest.h>
 
@@ -107,7 +107,8 @@ TEST(DecodeReply, Outcomes)
          ReplyOutcome::Good, 25.0f, -0.9f, true},
     };
     for (const Case& c : cases) {
-        const DecodedReply got = DecodeReply(c.bytes, c.sensorKind);
+        const DecodedReply got =
+            DecodeReply(c.bytes, static_cast<protocol::SensorType>(c.sensorKind));
         SCOPED_TRACE(std::string(c.name) + ": " + hex(c.bytes));
         ASSERT_EQ(got.outcome, c.outcome);
         if (c.outcome != ReplyOutcome::Good)

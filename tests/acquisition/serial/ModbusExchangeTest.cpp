@@ -1,6 +1,6 @@
-#include "ModbusSlavePeer.h"
-#include "PosixSerialPort.h"
-#include "SensorFrames.h"
+#include "acquisition/serial/PosixSerialPort.h"
+#include "protocol/SensorFrames.h"
+#include "tests/peers/ModbusSlavePeer.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ TEST(ModbusExchange, TheSlaveAnswersTheReadRequestWithItsRegisters) {
 
     peers::ModbusSlavePeer sensor;
     PosixSerialPort port;
-    port.setDeviceName(sensor.devicePath());
+    port.SetDeviceName(sensor.devicePath());
     port.OpenPort();
     const Bytes request(protocol::ReadRequest.begin(), protocol::ReadRequest.end());
 
@@ -56,7 +56,8 @@ TEST(ModbusExchange, TheSlaveAnswersTheReadRequestWithItsRegisters) {
         if (!c.reply.empty()) {
             EXPECT_EQ(reply, c.reply);
         }
-        const protocol::DecodedReply decoded = protocol::DecodeReply(reply, 1);
+        const protocol::DecodedReply decoded =
+            protocol::DecodeReply(reply, protocol::SensorType::Distance);
         ASSERT_EQ(decoded.outcome, protocol::ReplyOutcome::Good);
         EXPECT_EQ(decoded.reply.value1, c.value1) << "register " << c.first;
         EXPECT_EQ(decoded.reply.value2, c.value2) << "register " << c.second;

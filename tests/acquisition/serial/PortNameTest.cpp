@@ -1,4 +1,4 @@
-#include "PortName.h"
+#include "acquisition/serial/PortName.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "PosixSerialPort.h"
+#include "acquisition/serial/PosixSerialPort.h"
 
-#include "PseudoTerminal.h"
-#include "RawPeer.h"
+#include "tests/peers/PseudoTerminal.h"
+#include "tests/peers/RawPeer.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -72,7 +72,7 @@ private:
 class PortOnPty : public ::testing::Test {
 protected:
     void open() {
-        port.setDeviceName(peer.devicePath());
+        port.SetDeviceName(peer.devicePath());
         port.OpenPort();
     }
 
@@ -138,7 +138,7 @@ TEST_F(PortOnPty, ASecondOpenOfTheSameDeviceFailsEvenForRoot) {
 
     for (const std::string& name : {peer.devicePath(), link.string()}) {
         PosixSerialPort second;
-        second.setDeviceName(name);
+        second.SetDeviceName(name);
         EXPECT_EQ(FailureText([&] { second.OpenPort(); }), "Cannot open device " + name)
             << "second open through " << name << (::geteuid() == 0 ? " as root" : "");
         EXPECT_FALSE(second.IsPortOpen()) << name;
@@ -193,7 +193,7 @@ TEST(PosixSerialPort, ADeviceThatCannotBeOpenedLeavesThePortClosed) {
     };
     for (const std::string& name : names) {
         PosixSerialPort port;
-        port.setDeviceName(name);
+        port.SetDeviceName(name);
         EXPECT_EQ(FailureText([&] { port.OpenPort(); }), "Cannot open device " + name)
             << "name \"" << name << "\"";
         EXPECT_FALSE(port.IsPortOpen()) << "name \"" << name << "\"";
@@ -207,7 +207,7 @@ TEST(PosixSerialPort, ARegularFileFailsAtTheLineSettingsAndIsNeverWritten) {
     std::ofstream(file, std::ios::binary) << content;
 
     PosixSerialPort port;
-    port.setDeviceName(file.string());
+    port.SetDeviceName(file.string());
     EXPECT_EQ(FailureText([&] { port.OpenPort(); }), "Unable to update device control block.");
     // Opened all the same; the caller is the one to close it.
     EXPECT_TRUE(port.IsPortOpen());
@@ -273,7 +273,7 @@ TEST(PosixSerialPort, SendBytesGivesUpWhenTheLineTakesNoMore) {
     // Nobody reads this terminal's far end, so its queues fill and stay full.
     peers::PseudoTerminal terminal;
     PosixSerialPort port;
-    port.setDeviceName(terminal.slavePath());
+    port.SetDeviceName(terminal.slavePath());
     port.OpenPort();
     EXPECT_FALSE(port.SendBytes(Bytes(1 << 20, 0x5A)));
     EXPECT_TRUE(port.IsPortOpen());
@@ -331,7 +331,7 @@ TEST_F(PortOnPty, OpeningAnOpenPortFailsAndKeepsItOpen) {
 
 TEST_F(PortOnPty, ANameSetWhileOpenIsIgnored) {
     open();
-    port.setDeviceName("ttyNoSuchDevice");
+    port.SetDeviceName("ttyNoSuchDevice");
     port.ClosePort();
     port.OpenPort();
     EXPECT_TRUE(port.IsPortOpen());
@@ -340,7 +340,7 @@ TEST_F(PortOnPty, ANameSetWhileOpenIsIgnored) {
 TEST_F(PortOnPty, DestroyingAnOpenPortReleasesTheDevice) {
     {
         PosixSerialPort first;
-        first.setDeviceName(peer.devicePath());
+        first.SetDeviceName(peer.devicePath());
         first.OpenPort();
     }
     EXPECT_FALSE(peer.exclusive());

@@ -1,6 +1,6 @@
-#include "SerialDeviceList.h"
+#include "acquisition/serial/SerialDeviceList.h"
 
-#include "RawPeer.h"
+#include "tests/peers/RawPeer.h"
 
 #include <gtest/gtest.h>
 

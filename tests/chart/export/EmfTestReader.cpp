@@ -1,10 +1,10 @@
-#include "EmfTestReader.h"
+#include "tests/chart/export/EmfTestReader.h"
 
 #include <QtEndian>
 
 namespace {
 
-constexpr quint32 EmrStretchDiBits = 81;
+constexpr quint32 kEmrStretchDiBits = 81;
 
 } // namespace
 
@@ -43,7 +43,7 @@ EmfWalk WalkEmfRecords(const QByteArray& bytes) {
 QImage ImageFromEmf(const QByteArray& bytes) {
     const EmfWalk walk = WalkEmfRecords(bytes);
     for (const EmfRecord& record : walk.records) {
-        if (record.type != EmrStretchDiBits) continue;
+        if (record.type != kEmrStretchDiBits) continue;
         const qsizetype bmi = record.offset + U32At(bytes, record.offset + 48);
         const qsizetype bits = record.offset + U32At(bytes, record.offset + 56);
         const qint32 width = I32At(bytes, bmi + 4);

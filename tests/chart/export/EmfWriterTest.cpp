@@ -1,6 +1,6 @@
-#include "EmfWriter.h"
-#include "EmfTestReader.h"
-#include "TestApplication.h"
+#include "chart/export/EmfWriter.h"
+#include "tests/chart/export/EmfTestReader.h"
+#include "tests/support/TestApplication.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -19,9 +19,9 @@ using chartexport::EmfFromImage;
 
 namespace {
 
-constexpr quint32 EmrHeader = 1;
-constexpr quint32 EmrEof = 14;
-constexpr quint32 EmrStretchDiBits = 81;
+constexpr quint32 kEmrHeader = 1;
+constexpr quint32 kEmrEof = 14;
+constexpr quint32 kEmrStretchDiBits = 81;
 
 // Widths 1..5 meet every amount of row padding a 24-bit DIB can need.
 const std::vector<QSize> Sizes = {{1, 1}, {2, 3}, {3, 2}, {4, 4}, {5, 7}, {123, 77}, {640, 480}};
@@ -62,9 +62,9 @@ TEST(EmfFromImage, RecordsAreHeaderOneBitmapAndEnd) {
         const EmfWalk walk = WalkEmfRecords(emf);
         ASSERT_EQ(walk.error, "");
         ASSERT_EQ(walk.records.size(), 3u);
-        EXPECT_EQ(walk.records[0].type, EmrHeader);
-        EXPECT_EQ(walk.records[1].type, EmrStretchDiBits);
-        EXPECT_EQ(walk.records[2].type, EmrEof);
+        EXPECT_EQ(walk.records[0].type, kEmrHeader);
+        EXPECT_EQ(walk.records[1].type, kEmrStretchDiBits);
+        EXPECT_EQ(walk.records[2].type, kEmrEof);
         EXPECT_EQ(walk.records[2].size, 20u);
         EXPECT_EQ(U32At(emf, walk.records[2].offset + 8), 0u) << "palette entries";
         EXPECT_EQ(U32At(emf, walk.records[2].offset + 16), 20u) << "end record's closing size";

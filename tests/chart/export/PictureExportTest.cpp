@@ -1,6 +1,6 @@
-#include "PictureExport.h"
-#include "EmfTestReader.h"
-#include "TestApplication.h"
+#include "chart/export/PictureExport.h"
+#include "tests/chart/export/EmfTestReader.h"
+#include "tests/support/TestApplication.h"
 
 #include <QDir>
 #include <QFile>

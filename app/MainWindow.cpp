@@ -1,0 +1,197 @@
+#include "app/MainWindow.h"
+
+#include "acquisition/AcquisitionCycle.h"
+#include "acquisition/AcquisitionTimer.h"
+#include "acquisition/SimulatedReading.h"
+#include "acquisition/serial/SerialDeviceList.h"
+#include "app/HandlerGuard.h"
+#include "app/MainWindowGeometry.h"
+#include "app/WindowTargets.h"
+#include "app/widgets/SevenSegmentReadout.h"
+#include "chart/ChartWidget.h"
+#include "chart/LiveChartSetUp.h"
+#include "datalog/LogFile.h"
+#include "datalog/Replot.h"
+#include "logview/LogView.h"
+#include "logview/LogViewText.h"
+#include "numbers/DecimalSeparator.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStringListModel>
+#include <QToolButton>
+
+namespace {
+
+const QString logFileNameField = QStringLiteral("*.csv");
+const QString unsavedLogQuestion = QStringLiteral("数据尚未保存，是否保存？");
+
+} // namespace
+
+TForm1::TForm1(ProgramState& state, DialogSeam& dialogs, protocol::SensorType buildSensorKind,
+               QWidget* parent)
+    : QWidget(parent), state_(state), dialogs_(dialogs), buildSensorKind_(buildSensorKind),
+      errorBox_(dialogs, this, ApplicationTitle(QCoreApplication::applicationFilePath())) {
+    createLayout();
+    createComponents();
+    connectHandlers();
+    readDecimalSeparator();
+    RunGuarded(errorBox_, [this] { FormCreate(); });
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::createComponents() {
+    Timer1 = new AcquisitionTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+
+    log_ = std::make_unique<LogViewText>(*Memo1);
+    readout1Target_ = std::make_unique<ReadoutOnWidget>(*iSevenSegmentAnalog1);
+    readout2Target_ = std::make_unique<ReadoutOnWidget>(*iSevenSegmentAnalog2);
+    chartTarget_ = std::make_unique<ChartOnWidget>(*iPlot1);
+    logTarget_ = std::make_unique<LogOnText>(*log_, decimalSeparator_);
+    simulation_ = std::make_unique<SimulatedReading>(state_, readingTargets());
+}
+
+ReadingTargets TForm1::readingTargets() const {
+    return {*readout1Target_, *readout2Target_, *chartTarget_, *logTarget_};
+}
+
+void TForm1::connectHandlers() {
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
+    connect(SpeedButton2, &QToolButton::clicked, this, &TForm1::SpeedButton2Click);
+    connect(Timer1, &AcquisitionTimer::tick, this, &TForm1::Timer1Timer);
+    connect(iPlot1, &ChartWidget::commandFailed, this,
+            [this](const QString& message) { errorBox_.report(message); });
+    Edit1->installEventFilter(this);
+}
+
+void TForm1::FormCreate() {
+    state_.SensorKind = buildSensorKind_;
+    const bool temperature = state_.SensorKind == protocol::SensorType::Temperature;
+    rzlabel1->setText(temperature ? QStringLiteral("实时温度(°C)")
+                                  : QStringLiteral("实时距离(mm)"));
+    // A changed precision fits the readouts to the temperature build's smaller size.
+    const int precision = temperature ? 1 : 0;
+    for (SevenSegmentReadout* readout : {iSevenSegmentAnalog1, iSevenSegmentAnalog2}) {
+        readout->setPrecision(precision);
+        readout->move(readout->x(), readout->y() + window_geometry::kReadoutDrop);
+    }
+    COMM_init();
+    iplot_init();
+}
+
+// The serial side of the window: the port facility's users, the acquisition tick and
+// the port button. The line settings themselves belong to the facility.
+void TForm1::COMM_init() {
+    cycle_ = std::make_unique<AcquisitionCycle>(state_, XComm1, readingTargets(), *simulation_);
+    PortButtonView& portButtonView = *this;
+    portButton_ = std::make_unique<PortButton>(state_, XComm1, *Timer1, portButtonView);
+}
+
+void TForm1::iplot_init() {
+    SetUpLiveChart(iPlot1->model(), state_.SensorKind);
+}
+
+void TForm1::Button1Click() {
+    RunGuarded(errorBox_, [this] { simulation_->produce(); });
+}
+
+void TForm1::Button2Click() {
+    RunGuarded(errorBox_, [this] {
+        portButton_->click(Edit1->text().toStdString(), Edit2->text().toStdString(),
+                           decimalSeparator_);
+    });
+}
+
+void TForm1::Timer1Timer() {
+    RunGuarded(errorBox_, [this] { cycle_->tick(); });
+}
+
+void TForm1::SpeedButton1Click() {
+    RunGuarded(errorBox_, [this] { saveLog(); });
+}
+
+void TForm1::SpeedButton2Click() {
+    RunGuarded(errorBox_, [this] {
+        const std::optional<QString> path = dialogs_.chooseOpenFile(this, logFileNameField);
+        if (!path) return;
+        datalog::OpenLogFile(*log_, *path, decimalSeparator_, state_.SampleCounter,
+                             [this](double x, double y) { iPlot1->addPoint(0, x, y); });
+    });
+}
+
+bool TForm1::saveLog() {
+    const std::optional<QString> path = dialogs_.chooseSaveFile(this, logFileNameField);
+    if (!path) return false;
+    datalog::SaveLogFile(log_->wholeText(), *path);
+    log_->setModified(false);
+    return true;
+}
+
+// Lines not yet saved are the operator's readings: ask before they are thrown away.
+void TForm1::FormClose(QCloseEvent* event) {
+    if (log_->isEmpty() || !log_->isModified()) {
+        event->accept();
+        return;
+    }
+    switch (dialogs_.askYesNoCancel(this, errorBox_.caption(), unsavedLogQuestion)) {
+    case DialogSeam::Answer::Yes: {
+        bool saved = false;
+        RunGuarded(errorBox_, [&] { saved = saveLog(); });
+        if (saved)
+            event->accept();
+        else
+            event->ignore();
+        break;
+    }
+    case DialogSeam::Answer::No:
+        event->accept();
+        break;
+    case DialogSeam::Answer::Cancel:
+        event->ignore();
+        break;
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    FormClose(event);
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LocaleChange) readDecimalSeparator();
+    QWidget::changeEvent(event);
+}
+
+void TForm1::readDecimalSeparator() {
+    decimalSeparator_ = numbers::ReadDecimalSeparator();
+    iSevenSegmentAnalog1->setDecimalSeparator(decimalSeparator_);
+    iSevenSegmentAnalog2->setDecimalSeparator(decimalSeparator_);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Edit1 && event->type() == QEvent::FocusIn) offerSerialDevices();
+    return QWidget::eventFilter(watched, event);
+}
+
+// Read when the operator comes to the port field, so a device plugged in meanwhile shows.
+void TForm1::offerSerialDevices() {
+    QStringList names;
+    for (const std::string& name : SerialDeviceNames())
+        names << QString::fromStdString(name);
+    serialDevices_->setStringList(names);
+}
+
+void TForm1::setPortButtonCaption(const std::string& caption) {
+    Button2->setText(QString::fromStdString(caption));
+}
+
+void TForm1::showModalMessage(const std::string& text) {
+    dialogs_.showMessage(this, errorBox_.caption(), QString::fromStdString(text),
+                         DialogSeam::MessageIcon::None);
+}

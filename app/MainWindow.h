@@ -1,0 +1,115 @@
+#pragma once
+
+#include "acquisition/PortButton.h"
+#include "acquisition/ProgramState.h"
+#include "acquisition/ReadingTargets.h"
+#include "acquisition/serial/PosixSerialPort.h"
+#include "app/DefaultErrorBox.h"
+#include "dialogs/DialogSeam.h"
+#include "protocol/SensorType.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class AcquisitionCycle;
+class AcquisitionTimer;
+class ChartOnWidget;
+class ChartWidget;
+class LogOnText;
+class LogView;
+class LogViewText;
+class QCheckBox;
+class QStringListModel;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+class ReadoutOnWidget;
+class SevenSegmentReadout;
+class SimulatedReading;
+
+// The main window. Its handlers keep the names of the controls and events that fire them;
+// each is a thin call into the module that owns the logic, run under the error guard.
+class TForm1 : public QWidget, private PortButtonView {
+    Q_OBJECT
+
+public:
+    // This build serves the distance sensor; a temperature build passes Temperature.
+    static constexpr protocol::SensorType kBuildSensorKind = protocol::SensorType::Distance;
+
+    TForm1(ProgramState& state, DialogSeam& dialogs,
+           protocol::SensorType buildSensorKind = kBuildSensorKind, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    void FormCreate();
+    void COMM_init();
+    void iplot_init();
+
+    void Button1Click();
+    void Button2Click();
+    void Timer1Timer();
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createLayout();
+    void layOutBars();
+    void createComponents();
+    ReadingTargets readingTargets() const;
+    void connectHandlers();
+    void FormClose(QCloseEvent* event);
+    // The save dialog and the save; false when cancelled.
+    bool saveLog();
+    void readDecimalSeparator();
+    void offerSerialDevices();
+
+    void setPortButtonCaption(const std::string& caption) override;
+    void showModalMessage(const std::string& text) override;
+
+    ProgramState& state_;
+    DialogSeam& dialogs_;
+    const protocol::SensorType buildSensorKind_;
+    DefaultErrorBox errorBox_;
+    char decimalSeparator_ = '.';
+
+    QLabel* Panel2 = nullptr;
+    QFrame* Panel3 = nullptr;
+    QFrame* Panel1 = nullptr;
+    QToolButton* SpeedButton1 = nullptr;
+    QToolButton* SpeedButton2 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* Edit2 = nullptr;
+    QLabel* rzlabel1 = nullptr;
+    SevenSegmentReadout* iSevenSegmentAnalog1 = nullptr;
+    SevenSegmentReadout* iSevenSegmentAnalog2 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QCheckBox* CheckBox1 = nullptr;
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* TabSheet1 = nullptr;
+    QWidget* TabSheet2 = nullptr;
+    ChartWidget* iPlot1 = nullptr;
+    LogView* Memo1 = nullptr;
+    QStringListModel* serialDevices_ = nullptr;
+
+    AcquisitionTimer* Timer1 = nullptr;
+    PosixSerialPort XComm1;
+    std::unique_ptr<LogViewText> log_;
+    std::unique_ptr<ReadoutOnWidget> readout1Target_;
+    std::unique_ptr<ReadoutOnWidget> readout2Target_;
+    std::unique_ptr<ChartOnWidget> chartTarget_;
+    std::unique_ptr<LogOnText> logTarget_;
+    std::unique_ptr<SimulatedReading> simulation_;
+    std::unique_ptr<AcquisitionCycle> cycle_;
+    std::unique_ptr<PortButton> portButton_;
+};

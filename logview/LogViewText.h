@@ -1,0 +1,23 @@
+#pragma once
+
+#include "datalog/LogText.h"
+
+class LogView;
+
+// The data log kept in a LogView. The view's text is the log, so reading it back
+// copies nothing a line at a time and appends cost the same at any length.
+class LogViewText final : public LogText {
+public:
+    explicit LogViewText(LogView& view);
+
+    void appendLine(const QString& line) override;
+    QString wholeText() const override;
+    bool isEmpty() const override;
+    void replaceText(const QString& text) override;
+    void forEachLine(const std::function<bool(QStringView line)>& visit) const override;
+    bool isModified() const override;
+    void setModified(bool modified) override;
+
+private:
+    LogView& view_;
+};
