@@ -1,5 +1,6 @@
 #include "acquisition/AcquisitionCycle.h"
 
+#include "acquisition/ReconnectingPort.h"
 #include "protocol/SensorFrames.h"
 
 #include <thread>
@@ -30,7 +31,12 @@ void AcquisitionCycle::tick() {
 
     // Everything read is used up in this tick, whatever the outcome: no bytes are
     // carried over, so a broken reply never poisons the next one.
-    const SerialPort::Bytes received = port_.ReadQueued();
+    SerialPort::Bytes received;
+    try {
+        received = port_.ReadQueued();
+    } catch (const PortAway&) {
+        return; // the device went away; the port is waiting for it quietly
+    }
     const protocol::DecodedReply decoded = protocol::DecodeReply(received, state_.SensorKind);
     switch (decoded.outcome) {
     case protocol::ReplyOutcome::Short:

@@ -10,6 +10,8 @@
 #include "app/widgets/SevenSegmentReadout.h"
 #include "chart/ChartWidget.h"
 #include "chart/LiveChartSetUp.h"
+#include "datalog/Journal.h"
+#include "datalog/JournaledLog.h"
 #include "datalog/LogFile.h"
 #include "datalog/Replot.h"
 #include "logview/LogView.h"
@@ -49,10 +51,11 @@ void TForm1::createComponents() {
     Timer1->setObjectName(QStringLiteral("Timer1"));
 
     log_ = std::make_unique<LogViewText>(*Memo1);
+    createJournal();
     readout1Target_ = std::make_unique<ReadoutOnWidget>(*iSevenSegmentAnalog1);
     readout2Target_ = std::make_unique<ReadoutOnWidget>(*iSevenSegmentAnalog2);
     chartTarget_ = std::make_unique<ChartOnWidget>(*iPlot1);
-    logTarget_ = std::make_unique<LogOnText>(*log_, decimalSeparator_);
+    logTarget_ = std::make_unique<LogOnText>(*journaledLog_, decimalSeparator_);
     simulation_ = std::make_unique<SimulatedReading>(state_, readingTargets());
 }
 
@@ -89,9 +92,9 @@ void TForm1::FormCreate() {
 // The serial side of the window: the port facility's users, the acquisition tick and
 // the port button. The line settings themselves belong to the facility.
 void TForm1::COMM_init() {
-    cycle_ = std::make_unique<AcquisitionCycle>(state_, XComm1, readingTargets(), *simulation_);
+    cycle_ = std::make_unique<AcquisitionCycle>(state_, port_, readingTargets(), *simulation_);
     PortButtonView& portButtonView = *this;
-    portButton_ = std::make_unique<PortButton>(state_, XComm1, *Timer1, portButtonView);
+    portButton_ = std::make_unique<PortButton>(state_, port_, *Timer1, portButtonView);
 }
 
 void TForm1::iplot_init() {
@@ -121,7 +124,7 @@ void TForm1::SpeedButton2Click() {
     RunGuarded(errorBox_, [this] {
         const std::optional<QString> path = dialogs_.chooseOpenFile(this, logFileNameField);
         if (!path) return;
-        datalog::OpenLogFile(*log_, *path, decimalSeparator_, state_.SampleCounter,
+        datalog::OpenLogFile(*journaledLog_, *path, decimalSeparator_, state_.SampleCounter,
                              [this](double x, double y) { iPlot1->addPoint(0, x, y); });
     });
 }
@@ -130,12 +133,18 @@ bool TForm1::saveLog() {
     const std::optional<QString> path = dialogs_.chooseSaveFile(this, logFileNameField);
     if (!path) return false;
     datalog::SaveLogFile(log_->wholeText(), *path);
-    log_->setModified(false);
+    journaledLog_->setModified(false);
     return true;
 }
 
-// Lines not yet saved are the operator's readings: ask before they are thrown away.
+// Lines not yet saved are the operator's readings: ask before they are thrown away. A run
+// that ends with nothing unsaved, or with the operator's choice to discard, needs no journal.
 void TForm1::FormClose(QCloseEvent* event) {
+    FormCloseAsking(event);
+    if (event->isAccepted()) journal_->discard();
+}
+
+void TForm1::FormCloseAsking(QCloseEvent* event) {
     if (log_->isEmpty() || !log_->isModified()) {
         event->accept();
         return;

@@ -3,6 +3,7 @@
 #include "acquisition/PortButton.h"
 #include "acquisition/ProgramState.h"
 #include "acquisition/ReadingTargets.h"
+#include "acquisition/ReconnectingPort.h"
 #include "acquisition/serial/PosixSerialPort.h"
 #include "app/DefaultErrorBox.h"
 #include "dialogs/DialogSeam.h"
@@ -17,6 +18,11 @@ class AcquisitionTimer;
 class ChartOnWidget;
 class ChartWidget;
 class LogOnText;
+namespace datalog {
+class Journal;
+class JournaledLog;
+struct UnfinishedRun;
+} // namespace datalog
 class LogView;
 class LogViewText;
 class QCheckBox;
@@ -26,6 +32,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
+class QTimer;
 class QToolButton;
 class ReadoutOnWidget;
 class SevenSegmentReadout;
@@ -54,6 +61,15 @@ public:
     void SpeedButton1Click();
     void SpeedButton2Click();
 
+    // Looks for a run that did not end cleanly and left readings never saved, and restores
+    // the newest into the log: after asking the operator, or at once when nobody may be there
+    // to answer. Called once the window is up.
+    enum class RestoreMode { Ask, WithoutAsking };
+    void restoreUnfinishedRun(RestoreMode mode);
+
+    // Where the journal of the log is kept, one file per run.
+    static QString DefaultJournalFolder();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -67,10 +83,14 @@ private:
     ReadingTargets readingTargets() const;
     void connectHandlers();
     void FormClose(QCloseEvent* event);
+    void FormCloseAsking(QCloseEvent* event);
     // The save dialog and the save; false when cancelled.
     bool saveLog();
     void readDecimalSeparator();
     void offerSerialDevices();
+    void createJournal();
+    void journalEdits(qsizetype position);
+    void restoreRun(const datalog::UnfinishedRun& run, std::size_t othersLeft, RestoreMode mode);
 
     void setPortButtonCaption(const std::string& caption) override;
     void showModalMessage(const std::string& text) override;
@@ -104,7 +124,18 @@ private:
 
     AcquisitionTimer* Timer1 = nullptr;
     PosixSerialPort XComm1;
+    // What the acquisition uses: the facility, polled again by itself after its device comes back.
+    ReconnectingPort port_{XComm1};
+    // The log's text box as the log, and the same with every change the program makes going
+    // to the journal too; the program writes through journaledLog_.
     std::unique_ptr<LogViewText> log_;
+    std::unique_ptr<datalog::Journal> journal_;
+    std::unique_ptr<datalog::JournaledLog> journaledLog_;
+    // Flushes the journal once a second; writes the operator's edits to it a little after
+    // the last of them, from the first line they touched.
+    QTimer* journalTimer_ = nullptr;
+    QTimer* editSnapshotTimer_ = nullptr;
+    qsizetype firstEditedLine_ = -1;
     std::unique_ptr<ReadoutOnWidget> readout1Target_;
     std::unique_ptr<ReadoutOnWidget> readout2Target_;
     std::unique_ptr<ChartOnWidget> chartTarget_;

@@ -15,7 +15,7 @@ constexpr QChar kLineSeparator = QChar::LineSeparator;
 
 MemoLogText::MemoLogText(QPlainTextEdit& memo) : memo_(memo) {}
 
-void MemoLogText::appendLine(const QString& line) {
+QString MemoLogText::appendLine(const QString& line) {
     QTextDocument& document = *memo_.document();
     QTextCursor cursor(&document);
     cursor.movePosition(QTextCursor::End);
@@ -37,6 +37,7 @@ void MemoLogText::appendLine(const QString& line) {
     cursor.endEditBlock();
     document.setUndoRedoEnabled(undoWasEnabled);
     memo_.setTextCursor(cursor);
+    return endsWithLineBreak ? line + u'\n' : u'\n' + line;
 }
 
 QString MemoLogText::wholeText() const {

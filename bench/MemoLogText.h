@@ -10,7 +10,7 @@ class MemoLogText final : public LogText {
 public:
     explicit MemoLogText(QPlainTextEdit& memo);
 
-    void appendLine(const QString& line) override;
+    QString appendLine(const QString& line) override;
     QString wholeText() const override;
     bool isEmpty() const override;
     void replaceText(const QString& text) override;

@@ -12,8 +12,8 @@ QString LogLine(float value, char decimalSeparator, QTime time) {
     return line;
 }
 
-void AppendLogLine(LogText& log, float value, char decimalSeparator, QTime now) {
-    log.appendLine(LogLine(value, decimalSeparator, now));
+QString AppendLogLine(LogText& log, float value, char decimalSeparator, QTime now) {
+    return log.appendLine(LogLine(value, decimalSeparator, now));
 }
 
 } // namespace datalog

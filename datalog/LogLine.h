@@ -11,8 +11,9 @@ namespace datalog {
 // The value is widened exactly to double before it is formatted.
 QString LogLine(float value, char decimalSeparator, QTime time);
 
-// Adds the line for `value` at `now` (the local clock, read once) to the log.
-void AppendLogLine(LogText& log, float value, char decimalSeparator,
-                   QTime now = QTime::currentTime());
+// Adds the line for `value` at `now` (the local clock, read once) to the log; returns the
+// text added, line break included.
+QString AppendLogLine(LogText& log, float value, char decimalSeparator,
+                      QTime now = QTime::currentTime());
 
 } // namespace datalog

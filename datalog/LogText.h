@@ -13,8 +13,9 @@ public:
 
     // Adds `line` as the new last line, followed by a line break when the text was empty
     // or ended with one; an unterminated last line keeps its own line. The caret goes
-    // after the new line, and the log counts as modified.
-    virtual void appendLine(const QString& line) = 0;
+    // after the new line, and the log counts as modified. Returns the text added: the line
+    // with its break after it, or before it.
+    virtual QString appendLine(const QString& line) = 0;
     virtual QString wholeText() const = 0;
     virtual bool isEmpty() const = 0;
     // A fresh text, as if just loaded: not modified afterwards.

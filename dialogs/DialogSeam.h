@@ -27,6 +27,8 @@ public:
     virtual void showMessage(QWidget* parent, const QString& caption, const QString& text,
                              MessageIcon icon) = 0;
     virtual Answer askYesNoCancel(QWidget* parent, const QString& caption, const QString& text) = 0;
+    // Yes or No, Yes the default; closing the box answers No.
+    virtual Answer askYesNo(QWidget* parent, const QString& caption, const QString& text) = 0;
     virtual bool runPrintDialog(QWidget* parent, QPrinter& printer) = 0;
     // A dialog of the program's own, such as the chart's properties: true when accepted.
     virtual bool runDialog(QDialog& dialog) = 0;

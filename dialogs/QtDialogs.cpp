@@ -52,6 +52,15 @@ DialogSeam::Answer QtDialogs::askYesNoCancel(QWidget* parent, const QString& cap
     }
 }
 
+DialogSeam::Answer QtDialogs::askYesNo(QWidget* parent, const QString& caption,
+                                       const QString& text) {
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
+                    parent);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
+}
+
 bool QtDialogs::runPrintDialog(QWidget* parent, QPrinter& printer) {
     QPrintDialog dialog(&printer, parent);
     return dialog.exec() == QDialog::Accepted;

@@ -10,6 +10,7 @@ public:
     void showMessage(QWidget* parent, const QString& caption, const QString& text,
                      MessageIcon icon) override;
     Answer askYesNoCancel(QWidget* parent, const QString& caption, const QString& text) override;
+    Answer askYesNo(QWidget* parent, const QString& caption, const QString& text) override;
     bool runPrintDialog(QWidget* parent, QPrinter& printer) override;
     bool runDialog(QDialog& dialog) override;
 };

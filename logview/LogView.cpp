@@ -259,20 +259,21 @@ void LogView::replaceSelection(QStringView text, bool typing) {
     edit.inserted = buffer_.text().mid(start, buffer_.insert(start, text));
     caret_ = anchor_ = start + edit.inserted.size();
     history_.record(std::move(edit), typing);
-    edited();
+    edited(start);
 }
 
 void LogView::replaceRange(qsizetype position, const QString& out, const QString& in) {
     buffer_.remove(position, out.size());
     buffer_.insert(position, in);
     caret_ = anchor_ = position + in.size();
-    edited();
+    edited(position);
 }
 
-void LogView::edited() {
+void LogView::edited(qsizetype position) {
     modified_ = true;
     clampTop();
     setCaretPosition(caret_, true);
+    emit textEdited(position);
 }
 
 void LogView::clampTop() {

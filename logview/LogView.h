@@ -54,6 +54,11 @@ public:
     // enabled only when it would do something. The caller owns it.
     QMenu* createContextMenu();
 
+signals:
+    // The operator changed the text (typing, a paste, a deletion, an undo or a redo); the
+    // change begins at `position`. Appends and a replaced text are no edits.
+    void textEdited(qsizetype position);
+
 public slots:
     void copy() const;
     void cut();
@@ -105,7 +110,7 @@ private:
     void replaceSelection(QStringView text, bool typing);
     // Undo and redo: `out` at `position` replaced by `in`, caret after it.
     void replaceRange(qsizetype position, const QString& out, const QString& in);
-    void edited();
+    void edited(qsizetype position);
     void settleView();
     void clampTop();
     void restartBlink();

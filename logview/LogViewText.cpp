@@ -4,13 +4,12 @@
 
 LogViewText::LogViewText(LogView& view) : view_(view) {}
 
-void LogViewText::appendLine(const QString& line) {
+QString LogViewText::appendLine(const QString& line) {
     const QString& text = view_.buffer().text();
-    if (text.isEmpty() || text.endsWith(u'\n'))
-        view_.append(line + u'\n');
-    else
-        view_.append(u'\n' + line);
+    const QString added = text.isEmpty() || text.endsWith(u'\n') ? line + u'\n' : u'\n' + line;
+    view_.append(added);
     view_.setCaretPosition(view_.buffer().size());
+    return added;
 }
 
 QString LogViewText::wholeText() const {

@@ -10,7 +10,7 @@ class LogViewText final : public LogText {
 public:
     explicit LogViewText(LogView& view);
 
-    void appendLine(const QString& line) override;
+    QString appendLine(const QString& line) override;
     QString wholeText() const override;
     bool isEmpty() const override;
     void replaceText(const QString& text) override;

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,9 +32,24 @@ constexpr const char* kNotOpenedText = "Device not opened.";
 constexpr const char* kReadFailedText = "Unable to read from port.";
 constexpr const char* kWriteFailedText = "Unable to write to port.";
 
+// The errors of a device that is no longer there: an unplugged adapter, a hung-up line.
+bool MeansDeviceGone(int error) {
+    return error == EIO || error == ENXIO || error == ENODEV;
+}
+
 [[noreturn]] void throwTransferFailure(const char* text, int error) {
-    throw std::runtime_error(std::string(text) + " (error " + std::to_string(error) + ": " +
-                             std::generic_category().message(error) + ")");
+    const std::string message = std::string(text) + " (error " + std::to_string(error) + ": " +
+                                std::generic_category().message(error) + ")";
+    if (MeansDeviceGone(error)) throw PortGone(message);
+    throw std::runtime_error(message);
+}
+
+// The device node a path leads to now, following links; nullopt when there is none.
+std::optional<PosixSerialPort::NodeIdentity> NodeAt(const std::string& path) {
+    struct stat node {};
+    if (::stat(path.c_str(), &node) != 0 || !S_ISCHR(node.st_mode)) return std::nullopt;
+    return PosixSerialPort::NodeIdentity{node.st_dev, node.st_ino, node.st_rdev,
+                                         node.st_ctim.tv_sec, node.st_ctim.tv_nsec};
 }
 
 int openRetrying(const std::string& path) {
@@ -69,8 +85,10 @@ void PosixSerialPort::SetDeviceName(const std::string& name) {
 void PosixSerialPort::OpenPort() {
     if (IsPortOpen()) throw std::runtime_error(kAlreadyOpenedText);
 
-    const int fd = openRetrying(DevicePathForPortName(deviceName_));
+    const std::string path = DevicePathForPortName(deviceName_);
+    const int fd = openRetrying(path);
     if (fd < 0) throw std::runtime_error(kCannotOpenText + deviceName_);
+    openedNode_ = NodeAt(path);
     acquireExclusiveUse(fd);
 
     // From here on the device is open, also when a later step fails: the caller decides whether to
@@ -157,6 +175,8 @@ void PosixSerialPort::failSetup(const char* text) {
 
 void PosixSerialPort::ClosePort() {
     requireOpen();
+    // Kept until the node changes: a device that went away is not opened again where it was.
+    deadNode_ = openedNode_;
     release();
 }
 
@@ -259,4 +279,30 @@ SerialPort::Bytes PosixSerialPort::readCounted(std::size_t count) {
     }
     bytes.resize(got);
     return bytes;
+}
+
+bool PosixSerialPort::TryReopen() {
+    if (IsPortOpen()) return true;
+    // A stat costs a microsecond and touches no device: an open happens only when a node has
+    // appeared since the device went away, and only once for each such node.
+    const std::optional<NodeIdentity> node = NodeAt(DevicePathForPortName(deviceName_));
+    if (!node) {
+        deadNode_.reset();
+        return false;
+    }
+    if (node == deadNode_ || node == triedNode_) return false;
+    triedNode_ = node;
+    openedNode_.reset();
+    try {
+        OpenPort();
+    } catch (const std::runtime_error&) {
+        // Refused before the device was touched (no permission yet, held exclusively): the
+        // same node may be tried again. Opened and then failed: not again.
+        if (!openedNode_) triedNode_.reset();
+        if (IsPortOpen()) release();
+        return false;
+    }
+    triedNode_.reset();
+    deadNode_.reset();
+    return true;
 }

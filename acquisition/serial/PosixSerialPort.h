@@ -2,6 +2,7 @@
 
 #include "acquisition/serial/SerialPort.h"
 
+#include <sys/types.h>
 #include <termios.h>
 
 #include <optional>
@@ -34,6 +35,18 @@ public:
     // Every byte queued at the moment of the call, or nothing at once; bytes that arrive meanwhile
     // stay queued for the next call.
     Bytes ReadQueued() override;
+    bool TryReopen() override;
+
+    // Which device node a name led to: a node made anew (a re-plugged adapter, a new
+    // pseudo-terminal behind the same link) differs even where the kernel reuses its number.
+    struct NodeIdentity {
+        dev_t device;
+        ino_t inode;
+        dev_t rdev;
+        time_t changedSeconds;
+        long changedNanoseconds;
+        bool operator==(const NodeIdentity&) const = default;
+    };
 
 private:
     void acquireExclusiveUse(int fd);
@@ -53,4 +66,9 @@ private:
     // Every step of OpenPort succeeded; otherwise setupError_ is the errno of the step that failed.
     bool ready_ = false;
     int setupError_ = 0;
+    // The node this port last opened, the node it was closed on, and the node a reopen last
+    // tried: a device that went away is not opened again until a node appears anew.
+    std::optional<NodeIdentity> openedNode_;
+    std::optional<NodeIdentity> deadNode_;
+    std::optional<NodeIdentity> triedNode_;
 };

@@ -1,13 +1,23 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+// A transfer failed because the device itself went away (unplugged, hung up, a connection
+// that was closed or reset), not merely because nothing answered. Its what() is the same
+// text any failed transfer carries.
+class PortGone : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // The serial port facility. Every failure is a std::runtime_error whose what() is
 // the text shown to the operator ("Device not opened.", "Cannot open device %s", ...).
 // A failed transfer reads "Unable to read from port. (error N: text)" or
-// "Unable to write to port. (error N: text)", with the system's error number and text.
+// "Unable to write to port. (error N: text)", with the system's error number and text; it is
+// a PortGone when the device went away.
 class SerialPort {
 public:
     using Bytes = std::vector<std::uint8_t>;
@@ -25,4 +35,9 @@ public:
     virtual bool SendBytes(const Bytes& bytes) = 0;
     // Exactly the bytes queued at the moment of the call; empty at once when none are.
     virtual Bytes ReadQueued() = 0;
+
+    // After a PortGone and ClosePort: opens the same name again with the same settings if the
+    // device is back. Never waits, and never opens a device that has not come back since
+    // (an open may pulse its modem lines). True when the port is open again.
+    virtual bool TryReopen() = 0;
 };

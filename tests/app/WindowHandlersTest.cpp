@@ -219,26 +219,78 @@ TEST_F(WindowHandlersTest, AFailedOpenShowsItsOwnMessage) {
     EXPECT_EQ(button->text(), "打开串口");
 }
 
-TEST_F(WindowHandlersTest, ATickThatFailsShowsTheErrorAndTheTicksGoOn) {
+TEST_F(WindowHandlersTest, ADeviceThatGoesAwayIsReportedOnceAndTheTicksGoOnQuietly) {
     peers::RawPeer peer;
     TForm1 form(state, dialogs);
     form.findChild<QLineEdit*>("Edit1")->setText(QString::fromStdString(peer.devicePath()));
     form.Button2Click();
-    ASSERT_EQ(form.findChild<QPushButton*>("Button2")->text(), "关闭串口");
+    auto* button = form.findChild<QPushButton*>("Button2");
+    ASSERT_EQ(button->text(), "关闭串口");
 
     peer.hangUp();
-    form.Timer1Timer();
-    form.Timer1Timer();
-    ASSERT_EQ(dialogs.messages.size(), 2u);
+    for (int tick = 0; tick < 5; ++tick)
+        form.Timer1Timer();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].text.left(26), "Unable to read from port. ");
     EXPECT_EQ(dialogs.messages[0].icon, DialogSeam::MessageIcon::Error);
+    EXPECT_EQ(button->text(), "关闭串口") << "still waiting for the device";
 
-    // An error raised while its box is open waits, and an identical one merges into it.
-    dialogs.messages.clear();
-    dialogs.whileMessageShown = [&] {
-        form.Timer1Timer();
-        form.Timer1Timer();
-    };
+    // Pressing the button stops the waiting.
+    form.Button2Click();
+    EXPECT_EQ(button->text(), "打开串口");
     form.Timer1Timer();
     EXPECT_EQ(dialogs.messages.size(), 1u);
+}
+
+TEST_F(WindowHandlersTest, ASilentSensorIsNoDeviceGone) {
+    peers::RawPeer peer;
+    TForm1 form(state, dialogs);
+    form.findChild<QLineEdit*>("Edit1")->setText(QString::fromStdString(peer.devicePath()));
+    form.Button2Click();
+    for (int tick = 0; tick < 4; ++tick)
+        form.Timer1Timer();
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_TRUE(peer.waitForReceived(4 * 8)) << "each quiet tick asks again";
+    EXPECT_EQ(form.findChild<QPushButton*>("Button2")->text(), "关闭串口");
+}
+
+// The adapter is unplugged and plugged back: the device behind the port's name (a link, as
+// udev makes them) goes away, and a new one appears behind the same name.
+TEST_F(WindowHandlersTest, ASensorPluggedBackIsPolledAgainByItself) {
+    const QString link = pathIn("sensor");
+    auto first = std::make_unique<peers::ModbusSlavePeer>();
+    first->setRegisters(535, 0);
+    ASSERT_TRUE(QFile::link(QString::fromStdString(first->devicePath()), link));
+    TForm1 form(state, dialogs);
+    form.findChild<QLineEdit*>("Edit1")->setText(link);
+    form.findChild<QLineEdit*>("Edit2")->setText("0.2");
+    form.Button2Click();
+    // A tick reads the reply to the request the tick before it sent.
+    const auto pollTwice = [&](peers::ModbusSlavePeer& sensor) {
+        const std::size_t before = sensor.requestCount();
+        form.Timer1Timer();
+        ASSERT_TRUE(sensor.waitForRequests(before + 1));
+        ASSERT_TRUE(sensor.waitUntilQueued(9));
+        form.Timer1Timer();
+    };
+    pollTwice(*first);
+
+    first.reset(); // unplugged
+    for (int tick = 0; tick < 3; ++tick)
+        form.Timer1Timer();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+
+    peers::ModbusSlavePeer second;
+    second.setRegisters(4000, 0);
+    ASSERT_TRUE(QFile::remove(link));
+    ASSERT_TRUE(QFile::link(QString::fromStdString(second.devicePath()), link));
+    pollTwice(second);
+
+    EXPECT_EQ(dialogs.messages.size(), 1u) << "plugged back without a word";
+    EXPECT_EQ(form.findChild<QPushButton*>("Button2")->text(), "关闭串口");
+    const QStringList lines = logText(form).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].endsWith(",535.0")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(",4000.0")) << lines[1].toStdString();
+    EXPECT_EQ(points(form, 0), (std::vector<std::pair<double, double>>{{0, 535}, {1, 4000}}));
 }

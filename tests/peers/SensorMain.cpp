@@ -1,6 +1,7 @@
 // A stand-alone sensor for end-to-end runs: a Modbus RTU slave on a pseudo-terminal whose
 // first register walks through the values given on the command line, one value per request
-// (the second register stays 0). Prints the device path, then serves until SIGTERM or SIGINT.
+// (the second register stays 0). Prints the device path, then serves until SIGTERM or SIGINT,
+// and then prints how many requests it answered.
 //
 //     modbus_sensor 535 4000 0xFFFF 0xEA61 0xEA60
 #include "tests/peers/ModbusSlavePeer.h"
@@ -46,5 +47,6 @@ int main(int argc, char** argv) {
             sensor.setRegisters(values[served % values.size()], 0);
         }
     }
+    std::printf("%zu\n", sensor.requestCount());
     return 0;
 }

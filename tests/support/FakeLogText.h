@@ -7,12 +7,12 @@
 // The log kept in a plain string: what the log's users need of it, without a widget.
 class FakeLogText final : public LogText {
 public:
-    void appendLine(const QString& line) override {
-        if (text_.isEmpty() || text_.endsWith(u'\n'))
-            text_ += line + u'\n';
-        else
-            text_ += u'\n' + line;
+    QString appendLine(const QString& line) override {
+        const QString added =
+            text_.isEmpty() || text_.endsWith(u'\n') ? line + u'\n' : u'\n' + line;
+        text_ += added;
         modified_ = true;
+        return added;
     }
     QString wholeText() const override { return text_; }
     bool isEmpty() const override { return text_.isEmpty(); }

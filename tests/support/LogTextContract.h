@@ -66,8 +66,9 @@ TEST_P(LogTextContract, AppendKeepsAnUnterminatedLastLineOnItsOwnLine) {
     };
     for (const auto& c : cases) {
         log.replaceText(c.before);
-        log.appendLine("L");
+        const QString added = log.appendLine("L");
         EXPECT_EQ(log.wholeText(), c.after) << "before: " << c.before.toStdString();
+        EXPECT_EQ(c.before + added, c.after) << "before: " << c.before.toStdString();
         EXPECT_TRUE(subject.caretAtEnd()) << "before: " << c.before.toStdString();
     }
 }

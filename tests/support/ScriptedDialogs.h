@@ -55,6 +55,11 @@ public:
         questionAnswers.pop_front();
         return answer;
     }
+    // An unscripted Yes/No question is answered No.
+    Answer askYesNo(QWidget* parent, const QString& caption, const QString& text) override {
+        const Answer answer = askYesNoCancel(parent, caption, text);
+        return answer == Answer::Cancel ? Answer::No : answer;
+    }
     bool runPrintDialog(QWidget*, QPrinter& printer) override {
         return printDialog && printDialog(printer);
     }

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "acquisition/serial/SerialPort.h"
+
+#include <stdexcept>
+
+// The port is waiting for its device to come back: nothing to read or write this tick.
+class PortAway : public std::runtime_error {
+public:
+    PortAway() : std::runtime_error("The device is away; waiting for it to come back.") {}
+};
+
+// A port that survives its device going away. The first transfer that finds the device gone
+// fails as any transfer does, so the operator is told once; the port then lets the device go
+// and, from the next transfer on, tries quietly to open the same name again. Meanwhile it
+// still counts as open, so the port button offers to close it, and closing it stops the
+// retries. Transfers while it waits throw PortAway, which the acquisition tick passes over.
+class ReconnectingPort final : public SerialPort {
+public:
+    explicit ReconnectingPort(SerialPort& port) : port_(port) {}
+
+    bool isWaiting() const { return waiting_; }
+
+    void SetDeviceName(const std::string& name) override { port_.SetDeviceName(name); }
+    void OpenPort() override;
+    void ClosePort() override;
+    bool IsPortOpen() const override { return waiting_ || port_.IsPortOpen(); }
+    bool SendBytes(const Bytes& bytes) override;
+    Bytes ReadQueued() override;
+    bool TryReopen() override;
+
+private:
+    // Runs one transfer; a device found gone is let go before the failure goes on.
+    template <typename Transfer> auto guarded(Transfer transfer) -> decltype(transfer());
+
+    SerialPort& port_;
+    bool waiting_ = false;
+};

@@ -1,0 +1,212 @@
+#include "datalog/Journal.h"
+
+#include "datalog/LineBreaks.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+namespace datalog {
+namespace {
+
+// Exactly the bytes a save of the same text writes.
+QByteArray OnDisk(QStringView text) {
+    return WithCrLfLineBreaks(text).toLocal8Bit();
+}
+
+QString TroubleText(const QString& where, int error) {
+    const QString reason = QString::fromLocal8Bit(std::generic_category().message(error));
+    return QStringLiteral(
+               "备份文件无法写入（%1）：%2\n读数照常记录在窗口中；备份恢复写入后会自动补齐。")
+        .arg(reason, QDir::toNativeSeparators(where));
+}
+
+} // namespace
+
+Journal::Journal(QString folder, QDateTime runStart, WholeLog wholeLog, TroubleReport onTrouble)
+    : folder_(std::move(folder)), runStart_(std::move(runStart)), wholeLog_(std::move(wholeLog)),
+      onTrouble_(std::move(onTrouble)) {}
+
+Journal::~Journal() {
+    // Left for the next start to find, flushed so that a power cut soon after loses nothing.
+    if (file_ && unsynced_ && !failing_) file_->sync();
+}
+
+QString Journal::path() const {
+    return file_ ? file_->path() : QString();
+}
+
+void Journal::append(QStringView piece) {
+    countAppended(piece);
+    const QByteArray bytes = OnDisk(piece);
+    if (failing_) {
+        if (!rewriteWhole_) pending_ += bytes;
+        return;
+    }
+    write(bytes);
+}
+
+void Journal::write(const QByteArray& bytes) {
+    if (!ensureFile()) {
+        rewriteWhole_ = true;
+        fail(errno);
+        return;
+    }
+    if (!file_->append(bytes)) {
+        pending_ = bytes;
+        rewriteWhole_ = false;
+        fail(errno);
+        return;
+    }
+    unsynced_ = true;
+}
+
+void Journal::replace(QStringView text, qint64 firstChangedLine) {
+    countLines(text);
+    state_.savedLines = std::min(state_.savedLines, firstChangedLine);
+    rewriteWhole(OnDisk(text));
+}
+
+void Journal::startOver(QStringView text) {
+    countLines(text);
+    state_.savedLines = lineCount();
+    rewriteWhole(OnDisk(text));
+}
+
+void Journal::rewriteWhole(const QByteArray& bytes) {
+    if (!failing_ && ensureFile() && file_->replaceWith(bytes)) {
+        unsynced_ = false;
+        state_.syncedBytes = file_->size();
+        saveState();
+        return;
+    }
+    const int error = errno;
+    rewriteWhole_ = true;
+    pending_.clear();
+    if (!failing_) fail(error);
+}
+
+void Journal::markSaved() {
+    state_.savedLines = lineCount();
+    if (file_ && !failing_ && file_->sync()) {
+        unsynced_ = false;
+        state_.syncedBytes = file_->size();
+    }
+    saveState();
+}
+
+bool Journal::adopt(const QString& path, QStringView text, qint64 soundBytes) {
+    std::unique_ptr<JournalFile> file = JournalFile::Open(path);
+    if (!file) return false;
+    if (file->size() > soundBytes) file->truncate(soundBytes);
+    if (file_) discard(); // nothing of this run was written yet that the restored log lacks
+    file_ = std::move(file);
+    countLines(text);
+    state_ = ReadJournalState(path);
+    state_.syncedBytes = std::min(state_.syncedBytes, file_->size());
+    saveState();
+    return true;
+}
+
+void Journal::tick() {
+    if (failing_) {
+        repair();
+        return;
+    }
+    if (!file_) return;
+    if (!file_->isStillInPlace()) {
+        rewriteWhole_ = true;
+        pending_.clear();
+        fail(ENOENT);
+        return;
+    }
+    if (unsynced_) {
+        if (!file_->sync()) {
+            rewriteWhole_ = true;
+            fail(errno);
+            return;
+        }
+        unsynced_ = false;
+        state_.syncedBytes = file_->size();
+    }
+    if (state_ != stateOnDisk_) saveState();
+}
+
+void Journal::repair() {
+    if (!rewriteWhole_ && file_ && file_->isStillInPlace()) {
+        if (!file_->append(pending_)) return;
+        pending_.clear();
+        unsynced_ = true;
+        recovered();
+        return;
+    }
+    // The file, or its folder, is gone: the log is written again into a new one.
+    if (file_ && !file_->isStillInPlace()) file_.reset();
+    if (!ensureFile() || !file_->replaceWith(OnDisk(wholeLog_()))) return;
+    rewriteWhole_ = false;
+    pending_.clear();
+    unsynced_ = false;
+    state_.syncedBytes = file_->size();
+    recovered();
+    saveState();
+}
+
+void Journal::discard() {
+    if (!file_) return;
+    const QString path = file_->path();
+    file_.reset();
+    QFile::remove(path);
+    QFile::remove(StatePathOf(path));
+    failing_ = false;
+    pending_.clear();
+}
+
+bool Journal::ensureFile() {
+    if (file_) return true;
+    if (!QDir().mkpath(folder_)) return false;
+    // Two runs started in the same second get names of their own.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        file_ = JournalFile::Create(QDir(folder_).filePath(JournalFileName(runStart_, attempt)));
+        if (file_) {
+            stateOnDisk_ = {};
+            saveState();
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+void Journal::fail(int error) {
+    const bool firstOfItsKind = !failing_;
+    failing_ = true;
+    if (firstOfItsKind && onTrouble_)
+        onTrouble_(TroubleText(file_ ? file_->path() : folder_, error != 0 ? error : EIO));
+}
+
+void Journal::recovered() {
+    failing_ = false;
+}
+
+void Journal::saveState() {
+    if (file_ && WriteJournalState(file_->path(), state_)) stateOnDisk_ = state_;
+}
+
+void Journal::countLines(QStringView text) {
+    breaks_ = text.count(u'\n');
+    endsInBreak_ = text.isEmpty() || text.endsWith(u'\n');
+}
+
+void Journal::countAppended(QStringView piece) {
+    breaks_ += piece.count(u'\n');
+    if (!piece.isEmpty()) endsInBreak_ = piece.endsWith(u'\n');
+}
+
+qint64 Journal::lineCount() const {
+    return breaks_ + (endsInBreak_ ? 0 : 1);
+}
+
+} // namespace datalog

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "datalog/JournalFile.h"
+#include "datalog/JournalState.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringView>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace datalog {
+
+// Keeps the data log on disk as it grows, so that a crash, a kill or a power cut loses nothing
+// the window showed: one file per run, the log's text exactly as a save would write it.
+//
+// Every piece the log gets is written through to the kernel at once, whole or not at all; the
+// disk is flushed by tick(), at most once a second, and at every save. The journal also knows
+// how many of its lines the operator saved, so a restart can tell an unfinished run from one
+// whose readings are all in a saved file.
+//
+// A journal never fails a reading. When the disk is full or the file or its folder is removed,
+// `onTrouble` hears of it once; the pieces wait in memory and tick() retries, writing them out
+// (or the whole log again, when the file was lost) as soon as the disk takes them.
+class Journal {
+public:
+    using TroubleReport = std::function<void(const QString& message)>;
+    // The log's whole text, '\n' breaks: what the journal writes again after losing its file.
+    using WholeLog = std::function<QString()>;
+
+    Journal(QString folder, QDateTime runStart, WholeLog wholeLog, TroubleReport onTrouble);
+    ~Journal();
+    Journal(const Journal&) = delete;
+    Journal& operator=(const Journal&) = delete;
+
+    // The text the log just got at its end ('\n' breaks).
+    void append(QStringView piece);
+    // The log's whole text after the operator edited it; `firstChangedLine` is the first line
+    // (from 0) the edits touched, so lines saved before it still count as saved.
+    void replace(QStringView text, qint64 firstChangedLine);
+    // The log's whole text after a file was opened: all of it saved.
+    void startOver(QStringView text);
+    // The log was saved: everything in it counts as saved.
+    void markSaved();
+    // Takes over the journal of an unfinished run that was restored into the log: its first
+    // `soundBytes` bytes hold `text` (anything beyond is a damaged tail and is cut off).
+    // False when it cannot be had; the journal then starts a file of its own.
+    bool adopt(const QString& path, QStringView text, qint64 soundBytes);
+    // Flushes to the disk, and repairs after a failure. Called about once a second.
+    void tick();
+    // A clean end: the run's readings are saved or were discarded, so the file goes.
+    void discard();
+
+    // Where the journal is, once it has a file.
+    QString path() const;
+    bool isFailing() const { return failing_; }
+
+private:
+    bool ensureFile();
+    void write(const QByteArray& bytes);
+    void rewriteWhole(const QByteArray& bytes);
+    void repair();
+    void fail(int error);
+    void recovered();
+    void saveState();
+    void countLines(QStringView text);
+    void countAppended(QStringView piece);
+    qint64 lineCount() const;
+
+    QString folder_;
+    QDateTime runStart_;
+    WholeLog wholeLog_;
+    TroubleReport onTrouble_;
+    std::unique_ptr<JournalFile> file_;
+    JournalState state_;
+    JournalState stateOnDisk_;
+    qint64 breaks_ = 0;
+    bool endsInBreak_ = true; // also when empty
+    bool unsynced_ = false;
+    bool failing_ = false;
+    // While failing: the pieces that still have to reach the file, or the whole log when
+    // the file itself is lost or could not take a whole rewrite.
+    QByteArray pending_;
+    bool rewriteWhole_ = false;
+};
+
+} // namespace datalog

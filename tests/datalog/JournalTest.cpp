@@ -1,0 +1,296 @@
+// The journal of the log against real files: what reaches the disk, what survives a full disk
+// or a removed folder, and what a restart finds and reads back.
+#include "datalog/Journal.h"
+#include "datalog/JournalFile.h"
+#include "datalog/JournalRecovery.h"
+#include "datalog/JournalState.h"
+#include "tests/support/QtPrinters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using datalog::Journal;
+
+const QDateTime kRunStart(QDate(2026, 12, 12), QTime(10, 15, 2));
+
+QByteArray BytesOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QString Line(int i) {
+    return QStringLiteral("10:15:%1,%2.0").arg(i % 60, 2, 10, QLatin1Char('0')).arg(i);
+}
+
+// A journal with the log it mirrors, the way the window keeps the two.
+class JournalTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    void makeJournal(const QString& folder) {
+        journal = std::make_unique<Journal>(
+            folder, kRunStart, [this] { return log; },
+            [this](const QString& message) { troubles.push_back(message); });
+    }
+    void append(int i) {
+        const QString piece = Line(i) + u'\n';
+        log += piece;
+        journal->append(piece);
+    }
+    QString folder() const { return dir.filePath("journal"); }
+
+    QTemporaryDir dir;
+    QString log;
+    std::vector<QString> troubles;
+    std::unique_ptr<Journal> journal;
+};
+
+TEST_F(JournalTest, EveryPieceReachesTheFileAtOnceAsASaveWouldWriteIt) {
+    makeJournal(folder());
+    append(0);
+    journal->append(u"operator\u00a0note");
+    journal->append(QStringLiteral("\n") + Line(1));
+    const QString path = journal->path();
+    EXPECT_EQ(QFileInfo(path).fileName(), "run-20261212-101502.csv");
+    // Read through a descriptor of our own, before any flush or close.
+    EXPECT_EQ(BytesOf(path), (Line(0) + "\r\noperator\u00a0note\r\n" + Line(1)).toLocal8Bit());
+    EXPECT_TRUE(troubles.empty());
+}
+
+// A killed program runs no destructor: what was appended must already be the kernel's.
+TEST_F(JournalTest, AKilledProcessLosesNoLine) {
+    QString path;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        makeJournal(folder());
+        for (int i = 0; i < 100; ++i)
+            append(i);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const QStringList files = QDir(folder()).entryList({"run-*.csv"});
+    ASSERT_EQ(files.size(), 1);
+    QString expected;
+    for (int i = 0; i < 100; ++i)
+        expected += Line(i) + "\r\n";
+    EXPECT_EQ(BytesOf(QDir(folder()).filePath(files[0])), expected.toLocal8Bit());
+}
+
+TEST_F(JournalTest, HeldLockedWhileItsRunGoesOn) {
+    makeJournal(folder());
+    append(0);
+    const QString path = journal->path();
+    EXPECT_TRUE(datalog::JournalFile::IsHeldElsewhere(path));
+    EXPECT_EQ(datalog::JournalFile::Open(path), nullptr);
+    EXPECT_TRUE(datalog::FindUnfinishedRuns(folder()).empty()) << "a running journal is no crash";
+    journal.reset();
+    EXPECT_FALSE(datalog::JournalFile::IsHeldElsewhere(path));
+    EXPECT_EQ(datalog::FindUnfinishedRuns(folder()).size(), 1u);
+}
+
+TEST_F(JournalTest, SavedLinesAndEditsDecideWhatARestartOffers) {
+    makeJournal(folder());
+    for (int i = 0; i < 5; ++i)
+        append(i);
+    journal->markSaved();
+    append(5);
+    append(6);
+    const QString path = journal->path();
+    EXPECT_EQ(datalog::ReadJournalState(path).savedLines, 5);
+
+    // An edit of line 3 and the lines after it: saved no more.
+    log.replace(Line(3), QStringLiteral("edited"));
+    journal->replace(log, 3);
+    EXPECT_EQ(BytesOf(path), log.replace(u'\n', QStringLiteral("\r\n")).toLocal8Bit());
+    log.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    journal.reset();
+
+    const auto runs = datalog::FindUnfinishedRuns(folder());
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].path, path);
+    EXPECT_EQ(runs[0].unsavedLines, 4);
+    EXPECT_EQ(runs[0].started, kRunStart);
+}
+
+TEST_F(JournalTest, ARunWhoseLinesWereAllSavedLeavesNothingBehind) {
+    makeJournal(folder());
+    append(0);
+    journal->markSaved();
+    const QString path = journal->path();
+    journal.reset(); // ended without a word, but nothing unsaved
+    EXPECT_TRUE(datalog::FindUnfinishedRuns(folder()).empty());
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_FALSE(QFile::exists(datalog::StatePathOf(path)));
+}
+
+TEST_F(JournalTest, AnOpenedLogStartsTheJournalOverAsSaved) {
+    makeJournal(folder());
+    append(0);
+    log = Line(7) + "\n" + Line(8) + "\n";
+    journal->startOver(log);
+    EXPECT_EQ(BytesOf(journal->path()), (Line(7) + "\r\n" + Line(8) + "\r\n").toLocal8Bit());
+    journal->append(Line(9) + "\n");
+    journal.reset();
+    const auto runs = datalog::FindUnfinishedRuns(folder());
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].unsavedLines, 1);
+}
+
+TEST_F(JournalTest, ACleanEndRemovesTheJournal) {
+    makeJournal(folder());
+    append(0);
+    const QString path = journal->path();
+    journal->discard();
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_FALSE(QFile::exists(datalog::StatePathOf(path)));
+}
+
+TEST_F(JournalTest, NewestUnfinishedRunComesFirst) {
+    for (const char* name : {"run-20261210-080000.csv", "run-20261211-080000.csv",
+                             "run-20261211-080000-2.csv", "notes.csv"})
+        WriteBytes(QDir(dir.path()).filePath(name), "08:00:00,1.0\r\n");
+    const auto runs = datalog::FindUnfinishedRuns(dir.path());
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_TRUE(runs[0].path.endsWith("run-20261211-080000-2.csv"));
+    EXPECT_TRUE(runs[1].path.endsWith("run-20261211-080000.csv"));
+    EXPECT_TRUE(runs[2].path.endsWith("run-20261210-080000.csv"));
+    EXPECT_TRUE(QFile::exists(dir.filePath("notes.csv")));
+}
+
+TEST_F(JournalTest, TheFolderRemovedIsReportedOnceAndTheJournalComesBackWhole) {
+    makeJournal(folder());
+    append(0);
+    journal->tick();
+    ASSERT_TRUE(QDir(folder()).removeRecursively());
+    append(1); // written into a file that no longer has a name
+    journal->tick();
+    ASSERT_EQ(troubles.size(), 1u);
+    append(2);
+    journal->tick(); // the folder is made again, and the log written whole
+    append(3);
+    journal->tick();
+    EXPECT_EQ(troubles.size(), 1u);
+    EXPECT_FALSE(journal->isFailing());
+    EXPECT_EQ(BytesOf(journal->path()), QString(log).replace(u'\n', "\r\n").toLocal8Bit());
+}
+
+// What a restart reads back from a journal that a crash or a power cut left.
+struct DamageCase {
+    const char* what;
+    QByteArray bytes;
+    qint64 syncedBytes;
+    QString text;
+    bool damaged;
+};
+
+TEST_F(JournalTest, ARestartRestoresUpToTheDamage) {
+    const QByteArray two = "10:15:01,535.0\r\n10:15:02,536.0\r\n";
+    const DamageCase cases[] = {
+        {"whole", two, 0, "10:15:01,535.0\n10:15:02,536.0\n", false},
+        {"cut in a line", two + "10:15:0", 0, "10:15:01,535.0\n10:15:02,536.0\n", true},
+        {"cut in a value", two + "10:15:03,53", 0, "10:15:01,535.0\n10:15:02,536.0\n", true},
+        {"cut in its break", two + "10:15:03,537.0\r", 0,
+         "10:15:01,535.0\n10:15:02,536.0\n10:15:03,537.0", true},
+        {"zero bytes at the end", two + QByteArray(4096, '\0'), 0,
+         "10:15:01,535.0\n10:15:02,536.0\n", true},
+        {"zero bytes in a line", two + "10:15:03,5" + QByteArray(100, '\0'), 0,
+         "10:15:01,535.0\n10:15:02,536.0\n", true},
+        {"nothing but zero bytes", QByteArray(4096, '\0'), 0, "", true},
+        {"a whole reading after a note", "note\r\n10:15:03,537.0", 0, "note\n10:15:03,537.0",
+         false},
+        {"a note the operator left open, flushed", two + "note", two.size() + 4,
+         "10:15:01,535.0\n10:15:02,536.0\nnote", false},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.filePath("run-20261212-101502.csv");
+        WriteBytes(path, c.bytes);
+        ASSERT_TRUE(datalog::WriteJournalState(path, {0, c.syncedBytes}));
+        const datalog::JournalText read = datalog::ReadJournal(path);
+        EXPECT_EQ(read.text, c.text) << c.what;
+        EXPECT_EQ(read.damaged, c.damaged) << c.what;
+        EXPECT_EQ(read.soundBytes, c.text.count(u'\n') + c.text.toLocal8Bit().size()) << c.what;
+    }
+}
+
+TEST_F(JournalTest, AnAdoptedJournalLosesItsDamagedTailAndGoesOn) {
+    const QString path = QDir(folder()).filePath("run-20261211-080000.csv");
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    WriteBytes(path, "10:15:01,535.0\r\n10:15:0");
+    const datalog::JournalText read = datalog::ReadJournal(path);
+    log = read.text;
+    makeJournal(folder());
+    ASSERT_TRUE(journal->adopt(path, read.text, read.soundBytes));
+    EXPECT_EQ(journal->path(), path);
+    append(2);
+    EXPECT_EQ(BytesOf(path), "10:15:01,535.0\r\n" + Line(2).toLocal8Bit() + "\r\n");
+    EXPECT_TRUE(datalog::FindUnfinishedRuns(folder()).empty()) << "held by this run now";
+}
+
+// A tmpfs small enough to fill; needs the right to mount.
+class FullDiskJournalTest : public JournalTest {
+protected:
+    void SetUp() override {
+        JournalTest::SetUp();
+        small = dir.filePath("small");
+        ASSERT_TRUE(QDir().mkpath(small));
+        if (::mount("tmpfs", QFile::encodeName(small).constData(), "tmpfs", 0, "size=64k") != 0)
+            GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+        mounted = true;
+    }
+    void TearDown() override {
+        journal.reset();
+        if (mounted) ::umount(QFile::encodeName(small).constData());
+    }
+
+    QString small;
+    bool mounted = false;
+};
+
+TEST_F(FullDiskJournalTest, AFullDiskIsReportedOnceAndTheJournalCatchesUp) {
+    makeJournal(small);
+    append(0);
+    const QString filler = QDir(small).filePath("filler");
+    {
+        QFile fill(filler);
+        ASSERT_TRUE(fill.open(QIODevice::WriteOnly));
+        const QByteArray block(1024, 'x');
+        while (fill.write(block) == block.size() && fill.flush()) {
+        }
+    }
+    for (int i = 1; i < 2000; ++i) {
+        append(i);
+        if (i % 100 == 0) journal->tick();
+    }
+    ASSERT_EQ(troubles.size(), 1u);
+    EXPECT_TRUE(journal->isFailing());
+    const QByteArray partial = BytesOf(journal->path());
+    EXPECT_TRUE(partial.endsWith("\r\n")) << "whole lines only";
+
+    ASSERT_TRUE(QFile::remove(filler));
+    journal->tick();
+    EXPECT_FALSE(journal->isFailing());
+    EXPECT_EQ(troubles.size(), 1u);
+    EXPECT_EQ(BytesOf(journal->path()), QString(log).replace(u'\n', "\r\n").toLocal8Bit());
+}
+
+} // namespace

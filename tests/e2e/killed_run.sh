@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# A run killed outright comes back whole. The real program polls a Modbus slave on a
+# pseudo-terminal whose readings count up 1, 2, 3, ...; after a few seconds it is killed with
+# SIGKILL. Started again, it asks whether to restore the unfinished run; Return answers Yes.
+# Saved through the real save dialog, the log holds every reading the sensor answered, in
+# order, at most the one in flight at the kill missing.
+set -euo pipefail
+PROGRAM=$1
+SENSOR=$2
+OUT_DIR=$3
+. "$(dirname "$0")/x11session.sh"
+
+SENSOR_PID=""
+data_home=$(mktemp -d)
+finish() {
+  [ -n "$SENSOR_PID" ] && end_process "$SENSOR_PID"
+  stop_all
+  rm -rf "$data_home"
+}
+trap finish EXIT
+export XDG_DATA_HOME="$data_home"
+
+mkdir -p "$OUT_DIR"
+sensor_out="$OUT_DIR/killed-sensor.out"
+# shellcheck disable=SC2046
+"$SENSOR" $(seq 1 2000) >"$sensor_out" &
+SENSOR_PID=$!
+for _ in $(seq 1 100); do
+  [ -s "$sensor_out" ] && break
+  sleep 0.05
+done
+device=$(head -n1 "$sensor_out")
+[ -e "$device" ] || { echo "the sensor did not start"; exit 1; }
+
+start_x_server
+start_program
+# shellcheck disable=SC2086
+type_into $EDIT1_AT "$device"
+# shellcheck disable=SC2086
+type_into $EDIT2_AT "0.1"
+# shellcheck disable=SC2086
+click_at $BUTTON2_AT
+sleep 3
+kill -9 "$PROGRAM_PID"
+wait "$PROGRAM_PID" 2>/dev/null || true
+PROGRAM_PID=""
+end_process "$SENSOR_PID"
+wait "$SENSOR_PID" 2>/dev/null || true
+SENSOR_PID=""
+answered=$(sed -n 2p "$sensor_out")
+[ "${answered:-0}" -ge 5 ] || { echo "only ${answered:-0} requests answered before the kill"; exit 1; }
+
+start_program
+wait_for_dialog "Project1"
+screenshot "$OUT_DIR/restore-question.png"
+xdotool windowactivate --sync "$DIALOG" 2>/dev/null || xdotool windowfocus --sync "$DIALOG"
+xdotool key Return
+sleep 1
+log="$OUT_DIR/restored.csv"
+rm -f "$log"
+save_log_as "$log"
+
+count=0
+while IFS= read -r line; do
+  line=${line%$'\r'}
+  want=$((count + 1))
+  [[ "$line" =~ ^[0-2][0-9]:[0-5][0-9]:[0-5][0-9],${want}\.0$ ]] || {
+    echo "line $want is '$line', expected a time and $want.0"; exit 1; }
+  count=$want
+done <"$log"
+[ "$count" -ge $((answered - 1)) ] ||
+  { echo "restored $count readings, the sensor answered $answered before the kill"; exit 1; }
+echo "killed after $answered answers; $count readings restored and saved"
