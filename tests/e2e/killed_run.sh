@@ -11,17 +11,15 @@ OUT_DIR=$3
 . "$(dirname "$0")/x11session.sh"
 
 SENSOR_PID=""
-data_home=$(mktemp -d)
 finish() {
   [ -n "$SENSOR_PID" ] && end_process "$SENSOR_PID"
   stop_all
-  rm -rf "$data_home"
 }
 trap finish EXIT
-export XDG_DATA_HOME="$data_home"
 
 mkdir -p "$OUT_DIR"
 sensor_out="$OUT_DIR/killed-sensor.out"
+rm -f "$sensor_out" # a stale copy would be read before the sensor writes its own
 # shellcheck disable=SC2046
 "$SENSOR" $(seq 1 2000) >"$sensor_out" &
 SENSOR_PID=$!

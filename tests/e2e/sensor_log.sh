@@ -18,6 +18,7 @@ trap finish EXIT
 
 mkdir -p "$OUT_DIR"
 sensor_out="$OUT_DIR/sensor.out"
+rm -f "$sensor_out" # a stale copy would be read before the sensor writes its own
 "$SENSOR" 535 4000 0xFFFF 0xEA61 0xEA60 >"$sensor_out" &
 SENSOR_PID=$!
 for _ in $(seq 1 100); do

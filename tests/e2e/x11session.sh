@@ -2,6 +2,12 @@
 # program in it with synthetic input, as a person would.
 # Needs: Xvfb, xdotool, xwininfo, import (ImageMagick).
 
+# The program keeps its journal under the user's data folder: each script gets folders of its
+# own, so no run ever finds another's unfinished one.
+E2E_HOME=$(mktemp -d)
+export XDG_DATA_HOME="$E2E_HOME/data" XDG_RUNTIME_DIR="$E2E_HOME/runtime"
+mkdir -p "$XDG_DATA_HOME" && mkdir -m 0700 -p "$XDG_RUNTIME_DIR"
+
 start_x_server() {
   local fd_file
   fd_file=$(mktemp)
@@ -33,6 +39,7 @@ end_process() {
 stop_all() {
   [ -n "${PROGRAM_PID:-}" ] && end_process "$PROGRAM_PID"
   [ -n "${XVFB_PID:-}" ] && end_process "$XVFB_PID"
+  rm -rf "$E2E_HOME"
   return 0
 }
 
