@@ -189,6 +189,10 @@ ReplaceOutcome ReplaceFileContents(const QString& path, const QByteArray& bytes)
     if (::stat(target->constData(), &file) != 0)
         return replaceThroughTemporary(*target, bytes, nullptr);
     if (!S_ISREG(file.st_mode)) return writeToDevice(*target, bytes);
+    // A file this process may not write is not replaced either, though its folder would let a
+    // rename do it: a read-only log stays as it is.
+    if (::faccessat(AT_FDCWD, target->constData(), W_OK, AT_EACCESS) != 0)
+        return ReplaceOutcome::CannotCreate;
     // A rename would give this name a new file and leave the other names with the old one.
     if (file.st_nlink > 1) return writeInPlace(*target, bytes);
     return replaceThroughTemporary(*target, bytes, &file);

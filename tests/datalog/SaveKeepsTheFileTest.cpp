@@ -297,6 +297,23 @@ TEST_F(UnprivilegedSaveTest, WritableFileIsSavedWhereNoTemporaryFileCanReplaceIt
     }
 }
 
+// A rename in nobody's own folder could replace the file, but read-only means read-only.
+TEST_F(UnprivilegedSaveTest, ReadOnlyFileIsRefusedThoughItsFolderIsWritable) {
+    const QString folder = pathOf("own");
+    const QString file = folder + "/log.csv";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    writeBytes(file, kOldBytes);
+    setOwner(file, kNobody, kNogroup);
+    setMode(file, 0444);
+    setOwner(folder, kNobody, kNogroup);
+
+    const std::optional<std::string> error = errorOfSaveAsNobody(kNewText, file);
+    if (!error) GTEST_SKIP() << "a child process cannot become the user nobody here";
+    EXPECT_EQ(*error, "Cannot create file " + file.toStdString());
+    EXPECT_EQ(bytesOf(file), kOldBytes);
+    EXPECT_EQ(entriesOf(folder), QStringList{"log.csv"});
+}
+
 struct InPlaceCase {
     const char* what;
     int lines;
