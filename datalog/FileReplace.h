@@ -8,7 +8,9 @@ namespace datalog {
 enum class ReplaceOutcome {
     Replaced,
     CannotCreate, // the file could not be opened or created for writing
-    WriteFailed,  // writing failed part-way; a regular file still holds its previous contents
+    // Writing stopped before the end (a full disk, say). The file keeps its previous contents,
+    // unless the disk failed while the file was being written in place.
+    WriteFailed,
 };
 
 // Puts `bytes` in place of the contents of the file at `path`, so that afterwards it is still
@@ -17,8 +19,9 @@ enum class ReplaceOutcome {
 // - the file keeps its permissions, and its owner and group where the process may set them;
 // - a regular file is replaced by a temporary file beside it renamed over it, so a failed
 //   write leaves the previous contents whole; where that cannot be done (a file with further
-//   hard links, a folder that takes no new file) it is written in place, after checking that
-//   the new contents fit on the disk;
+//   hard links, a folder that takes no new file or lets only the owner replace one) it is
+//   written in place, after checking that the new contents fit on the disk;
+// - a file this process may not write is refused, as a plain write would refuse it;
 // - a device or a pipe is written in place.
 ReplaceOutcome ReplaceFileContents(const QString& path, const QByteArray& bytes);
 

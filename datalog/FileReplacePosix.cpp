@@ -102,7 +102,7 @@ bool fitsOnDisk(int fd, const struct stat& file, qint64 size) {
 
 // For a file that cannot be replaced by another: it is the same file under each of its hard
 // links, or its folder takes no new file. Writing over it in place cannot leave it whole if
-// the write fails part-way, so a disk too full for the new contents is found beforehand.
+// the write stops midway, so a disk too full for the new contents is found beforehand.
 ReplaceOutcome writeInPlace(const QByteArray& path, const QByteArray& bytes) {
     Descriptor file(::open(path.constData(), O_WRONLY | O_CLOEXEC));
     if (!file.valid()) return ReplaceOutcome::CannotCreate;
