@@ -1,11 +1,10 @@
 #include "datalog/LogFile.h"
 
+#include "datalog/FileReplace.h"
 #include "datalog/LineBreaks.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <stdexcept>
@@ -23,26 +22,6 @@ namespace {
 
 [[noreturn]] void writeFailed() {
     fail(QStringLiteral("Stream write error"));
-}
-
-// Renaming a temporary file over a device would replace the device itself (as root,
-// /dev/null would become a plain file), so devices and pipes are written in place.
-bool isDeviceOrPipe(const QString& path) {
-    const QFileInfo info(path);
-    return info.exists() && !info.isFile() && !info.isDir();
-}
-
-void writeInPlace(const QByteArray& bytes, const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) cannotCreate(path);
-    if (file.write(bytes) != bytes.size()) writeFailed();
-}
-
-void writeAtomically(const QByteArray& bytes, const QString& path) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) cannotCreate(path);
-    // A QSaveFile that is not committed removes its temporary file.
-    if (file.write(bytes) != bytes.size() || !file.commit()) writeFailed();
 }
 
 // The size is only a hint (files under /proc report 0, pipes have none), so the
@@ -75,10 +54,14 @@ QByteArray readAtMost(QFile& file, qint64 capacity) {
 
 void SaveLogFile(const QString& text, const QString& path) {
     const QByteArray bytes = WithCrLfLineBreaks(text).toLocal8Bit();
-    if (isDeviceOrPipe(path))
-        writeInPlace(bytes, path);
-    else
-        writeAtomically(bytes, path);
+    switch (ReplaceFileContents(path, bytes)) {
+    case ReplaceOutcome::Replaced:
+        return;
+    case ReplaceOutcome::CannotCreate:
+        cannotCreate(path);
+    case ReplaceOutcome::WriteFailed:
+        writeFailed();
+    }
 }
 
 QString ReadLogFile(const QString& path, qint64 capacity) {

@@ -19,7 +19,8 @@ public:
 
     // Both file dialogs open with `initialName` in their name field, have no filter, no
     // default extension and no title of their own. The save dialog does not ask before
-    // replacing a file; the open dialog accepts the name of a file that does not exist.
+    // replacing a file; the open dialog accepts the name of a file that does not exist. A name
+    // with a wildcard (`*` or `?`) filters the list, and the dialog stays open.
     virtual std::optional<QString> chooseSaveFile(QWidget* parent, const QString& initialName) = 0;
     virtual std::optional<QString> chooseOpenFile(QWidget* parent, const QString& initialName) = 0;
 

@@ -1,5 +1,7 @@
 #include "dialogs/QtDialogs.h"
 
+#include "dialogs/PatternFileDialog.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -8,7 +10,7 @@ namespace {
 
 std::optional<QString> runFileDialog(QWidget* parent, const QString& initialName,
                                      QFileDialog::AcceptMode mode) {
-    QFileDialog dialog(parent);
+    PatternFileDialog dialog(parent);
     dialog.setAcceptMode(mode);
     // AnyFile for both: the open dialog hands back a typed name of a missing file, and
     // the caller reports it when the file cannot be opened.

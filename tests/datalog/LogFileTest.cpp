@@ -1,18 +1,16 @@
 #include "datalog/LogFile.h"
+#include "tests/datalog/LogFileTestSupport.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <string>
 
 #include <sys/fsuid.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -20,37 +18,6 @@ using datalog::ReadLogFile;
 using datalog::SaveLogFile;
 
 namespace {
-
-class LogFileTest : public ::testing::Test {
-protected:
-    QString pathOf(const QString& name) const { return dir.filePath(name); }
-
-    void writeBytes(const QString& path, const QByteArray& bytes) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(bytes), bytes.size());
-    }
-
-    static QByteArray bytesOf(const QString& path) {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-    }
-
-    static QStringList entriesOf(const QString& folder) {
-        return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
-    }
-
-    QTemporaryDir dir;
-};
-
-template <typename Action> std::string errorOf(Action action) {
-    try {
-        action();
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "<no error>";
-}
 
 TEST_F(LogFileTest, SavesTheTextExactlyAndReadsItBack) {
     const QString text = QStringLiteral("09:05:07,535.0\n操作员的备注\n23:59:01,-534.0");
@@ -93,23 +60,6 @@ TEST_F(LogFileTest, DevicesAreWrittenInPlace) {
     EXPECT_FALSE(QFileInfo(full).isFile());
     EXPECT_EQ(entriesOf(dir.path()), (QStringList{"full", "null"}));
 }
-
-class FullDiskTest : public LogFileTest {
-protected:
-    void SetUp() override {
-        folder = pathOf("small");
-        ASSERT_TRUE(QDir().mkpath(folder));
-        if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=64k") != 0)
-            GTEST_SKIP() << "cannot mount a small tmpfs here";
-        mounted = true;
-    }
-    void TearDown() override {
-        if (mounted) ::umount(QFile::encodeName(folder).constData());
-    }
-
-    QString folder;
-    bool mounted = false;
-};
 
 TEST_F(FullDiskTest, FailedSaveKeepsThePreviousFileAndLeavesNoPartialFile) {
     const QString path = folder + "/log.csv";
