@@ -1,13 +1,17 @@
 // CPU of one good tick against the window's real parts: the seven-segment readouts, the
-// live chart and the log view, with a thousand and with a million readings already held.
+// live chart and the log view, with a thousand and with a million readings already held;
+// and the same with the journal that keeps the log on disk, in the same run.
 #include "app/WindowTargets.h"
 #include "bench/GoodTick.h"
 #include "chart/LiveChartSetUp.h"
+#include "datalog/Journal.h"
+#include "datalog/JournaledLog.h"
 #include "logview/LogView.h"
 #include "logview/LogViewText.h"
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -47,9 +51,68 @@ private:
     LogOnText logTarget_{log_, decimalSeparator_};
 };
 
+// The window's parts with the journal behind the log, as the window has them: every line
+// written through to the kernel at once (the flush to the disk, once a second, is not part
+// of a tick).
+class RealWindowWithJournal {
+public:
+    RealWindowWithJournal() {
+        SetUpLiveChart(chart_.model(), protocol::SensorType::Distance);
+        memo_.resize(770, 520);
+        chart_.resize(770, 550);
+    }
+
+    ReadingTargets targets() {
+        return {readout1Target_, readout2Target_, chartTarget_, logTarget_};
+    }
+
+    void hold(std::size_t readings) {
+        QString text;
+        text.reserve(static_cast<qsizetype>(readings) * 16);
+        for (std::size_t i = 0; i < readings; ++i) {
+            text += QStringLiteral("10:15:02,535.0\n");
+            chart_.addPoint(0, static_cast<double>(i), 535.0);
+        }
+        journaled_.replaceText(text);
+    }
+
+private:
+    char decimalSeparator_ = '.';
+    QTemporaryDir folder_;
+    SevenSegmentReadout readout1_, readout2_;
+    ScriptedDialogs dialogs_;
+    ChartWidget chart_{dialogs_};
+    LogView memo_;
+    LogViewText log_{memo_};
+    datalog::Journal journal_{folder_.path(), QDateTime::currentDateTime(),
+                              [this] { return log_.wholeText(); }, [](const QString&) {}};
+    datalog::JournaledLog journaled_{log_, journal_};
+    ReadoutOnWidget readout1Target_{readout1_};
+    ReadoutOnWidget readout2Target_{readout2_};
+    ChartOnWidget chartTarget_{chart_};
+    LogOnText logTarget_{journaled_, decimalSeparator_};
+};
+
+// The journal's own share of a tick: one logged line, written through to the kernel.
+void BM_JournalAppend(benchmark::State& bench) {
+    QTemporaryDir folder;
+    datalog::Journal journal(
+        folder.path(), QDateTime::currentDateTime(), [] { return QString(); },
+        [](const QString&) {});
+    const QString line = QStringLiteral("10:15:02,535.0\n");
+    for (auto _ : bench)
+        journal.append(line);
+}
+BENCHMARK(BM_JournalAppend)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 BENCHMARK_TEMPLATE(GoodTick, RealWindow)
+    ->Arg(1000)
+    ->Arg(1000000)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(GoodTick, RealWindowWithJournal)
     ->Arg(1000)
     ->Arg(1000000)
     ->Repetitions(5)

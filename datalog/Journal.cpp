@@ -41,12 +41,25 @@ QString Journal::path() const {
 
 void Journal::append(QStringView piece) {
     countAppended(piece);
-    const QByteArray bytes = OnDisk(piece);
+    encodeAppended(piece);
     if (failing_) {
-        if (!rewriteWhole_) pending_ += bytes;
+        if (!rewriteWhole_) pending_ += appended_;
         return;
     }
-    write(bytes);
+    write(appended_);
+}
+
+// A tick's line is ASCII: its bytes are made in place, in a buffer kept from tick to tick.
+void Journal::encodeAppended(QStringView piece) {
+    appended_.resize(0);
+    for (const QChar c : piece) {
+        if (c.unicode() >= 0x80) {
+            appended_ = OnDisk(piece);
+            return;
+        }
+        if (c == u'\n') appended_ += '\r';
+        appended_ += static_cast<char>(c.unicode());
+    }
 }
 
 void Journal::write(const QByteArray& bytes) {

@@ -59,6 +59,7 @@ public:
     bool isFailing() const { return failing_; }
 
 private:
+    void encodeAppended(QStringView piece);
     bool ensureFile();
     void write(const QByteArray& bytes);
     void rewriteWhole(const QByteArray& bytes);
@@ -85,6 +86,7 @@ private:
     // the file itself is lost or could not take a whole rewrite.
     QByteArray pending_;
     bool rewriteWhole_ = false;
+    QByteArray appended_; // the last piece's bytes; its room is reused
 };
 
 } // namespace datalog

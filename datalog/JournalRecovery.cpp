@@ -41,6 +41,22 @@ qint64 LineCount(QStringView text) {
     return breaks + (text.isEmpty() || text.endsWith(u'\n') ? 0 : 1);
 }
 
+// The lines a restore would give back, counted on the bytes: a start looks at every journal
+// left behind, and decoding them all would cost far more.
+qint64 SoundLineCount(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray bytes = file.readAll();
+    const QByteArrayView sound(bytes.constData(),
+                               SoundLength(bytes, ReadJournalState(path).syncedBytes));
+    // CR LF, a lone CR and a lone LF each end a line, as they do in the text restored.
+    qint64 breaks = 0;
+    for (qint64 i = 0; i < sound.size(); ++i)
+        if (sound[i] == '\r' || (sound[i] == '\n' && (i == 0 || sound[i - 1] != '\r'))) ++breaks;
+    const bool openLastLine = !sound.empty() && !sound.endsWith('\n') && !sound.endsWith('\r');
+    return breaks + (openLastLine ? 1 : 0);
+}
+
 } // namespace
 
 JournalText ReadJournal(const QString& path) {
@@ -63,7 +79,7 @@ std::vector<UnfinishedRun> FindUnfinishedRuns(const QString& folder) {
         if (!started) continue;
         const QString path = dir.filePath(name);
         if (JournalFile::IsHeldElsewhere(path)) continue; // a run still going on
-        const qint64 lines = ReadJournal(path).lines;
+        const qint64 lines = SoundLineCount(path);
         const qint64 unsaved = lines - std::min(lines, ReadJournalState(path).savedLines);
         if (unsaved > 0) {
             runs.push_back({path, *started, unsaved});

@@ -1,0 +1,186 @@
+// The journal of the log, measured where it touches the operator's time and memory:
+//
+//   BM_RestoreUpToFirstPaint  a 1M-line unfinished run found at start, read, restored into the
+//                             log view and replotted, up to the first paint of both pages
+//   BM_OpenUpToFirstPaint     the same file opened as 打开文件 opens it (which starts the
+//                             journal over with its text), up to the same paint
+//   BM_Soak                   1M readings fed to the window's real targets (readouts, chart,
+//                             log view, journal) as fast as they take them: resident memory
+//                             per reading at 100k, 500k and 1M, and the journal checked
+//                             against the log byte for byte at the end
+//
+// Run with QT_QPA_PLATFORM=offscreen; one benchmark per process for the memory figures.
+#include "datalog/Journal.h"
+#include "app/WindowTargets.h"
+#include "bench/datalog_support.h"
+#include "chart/LiveChartSetUp.h"
+#include "datalog/JournalRecovery.h"
+#include "datalog/JournalState.h"
+#include "datalog/JournaledLog.h"
+#include "datalog/LineBreaks.h"
+#include "datalog/Replot.h"
+#include "logview/LogView.h"
+#include "logview/LogViewText.h"
+#include "tests/support/ScriptedDialogs.h"
+
+#include <QDateTime>
+#include <QDir>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using ViewPages = WindowPages<LogView, LogViewText>;
+
+const QDateTime kCrashedRunStart(QDate(2026, 12, 11), QTime(8, 0, 0));
+
+// The large log, left in `folder` as the journal of a run that was killed.
+QString LeaveUnfinishedRun(const QString& folder) {
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(datalog::JournalFileName(kCrashedRunStart, 0));
+    QFile::remove(path);
+    QFile::copy(LargeLogPath(), path);
+    datalog::WriteJournalState(path, {0, QFileInfo(path).size()});
+    return path;
+}
+
+struct JournaledPages {
+    explicit JournaledPages(const QString& folder)
+        : journal(
+              folder, QDateTime::currentDateTime(), [this] { return pages.log.wholeText(); },
+              [](const QString&) {}) {}
+    ViewPages pages;
+    datalog::Journal journal;
+    datalog::JournaledLog log{pages.log, journal};
+};
+
+void BM_RestoreUpToFirstPaint(benchmark::State& state) {
+    QTemporaryDir folder;
+    StepClock clock;
+    for (auto _ : state) {
+        state.PauseTiming();
+        LeaveUnfinishedRun(folder.path());
+        auto window = std::make_unique<JournaledPages>(folder.filePath("this-run"));
+        std::vector<std::pair<double, double>> chart;
+        std::uint64_t sampleCounter = 0;
+        state.ResumeTiming();
+
+        clock.start();
+        const auto runs = datalog::FindUnfinishedRuns(folder.path());
+        clock.lap("find_ms");
+        const datalog::JournalText journal = datalog::ReadJournal(runs.front().path);
+        clock.lap("read_ms");
+        window->journal.adopt(runs.front().path, journal.text, journal.soundBytes);
+        window->pages.log.replaceText(journal.text);
+        window->pages.log.setModified(true);
+        clock.lap("replace_text_ms");
+        datalog::ReplotLog(window->pages.log, '.', sampleCounter,
+                           [&chart](double x, double y) { chart.emplace_back(x, y); });
+        clock.lap("replot_ms");
+        window->pages.paintBothPages();
+        clock.lap("paint_ms");
+
+        state.PauseTiming();
+        if (chart.size() != kLargeLogLines) state.SkipWithError("not every line came back");
+        window.reset();
+        state.ResumeTiming();
+    }
+    clock.report(state);
+}
+BENCHMARK(BM_RestoreUpToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+void BM_OpenUpToFirstPaint(benchmark::State& state) {
+    QTemporaryDir folder;
+    StepClock clock;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = std::make_unique<JournaledPages>(folder.path());
+        std::vector<std::pair<double, double>> chart;
+        std::uint64_t sampleCounter = 0;
+        state.ResumeTiming();
+
+        clock.start();
+        const QString text = datalog::ReadLogFile(LargeLogPath());
+        clock.lap("read_ms");
+        window->log.replaceText(text); // the view, and the journal started over
+        clock.lap("replace_text_ms");
+        datalog::ReplotLog(window->log, '.', sampleCounter,
+                           [&chart](double x, double y) { chart.emplace_back(x, y); });
+        clock.lap("replot_ms");
+        window->pages.paintBothPages();
+        clock.lap("paint_ms");
+
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
+    clock.report(state);
+}
+BENCHMARK(BM_OpenUpToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+// The window's real targets for a reading, the log behind its journal.
+class SoakWindow {
+public:
+    explicit SoakWindow(const QString& folder)
+        : journal_(
+              folder, QDateTime::currentDateTime(), [this] { return log_.wholeText(); },
+              [](const QString&) {}) {
+        SetUpLiveChart(chart_.model(), protocol::SensorType::Distance);
+        memo_.resize(770, 520);
+        chart_.resize(770, 550);
+    }
+
+    void record(std::uint64_t sample, float value) {
+        readout1Target_.setValue(value);
+        readout2Target_.setValue(0);
+        chartTarget_.addPoint(0, static_cast<double>(sample), value);
+        logTarget_.appendLogLine(value);
+    }
+    QByteArray logAsSaved() const {
+        return datalog::WithCrLfLineBreaks(log_.wholeText()).toLocal8Bit();
+    }
+    QString journalPath() const { return journal_.path(); }
+    void tick() { journal_.tick(); }
+
+private:
+    char decimalSeparator_ = '.';
+    SevenSegmentReadout readout1_, readout2_;
+    ScriptedDialogs dialogs_;
+    ChartWidget chart_{dialogs_};
+    LogView memo_;
+    LogViewText log_{memo_};
+    datalog::Journal journal_;
+    datalog::JournaledLog journaled_{log_, journal_};
+    ReadoutOnWidget readout1Target_{readout1_};
+    ReadoutOnWidget readout2Target_{readout2_};
+    ChartOnWidget chartTarget_{chart_};
+    LogOnText logTarget_{journaled_, decimalSeparator_};
+};
+
+void BM_Soak(benchmark::State& state) {
+    const std::uint64_t readings = 1'000'000;
+    for (auto _ : state) {
+        QTemporaryDir folder;
+        const double before = ResidentMegabytes();
+        SoakWindow window(folder.path());
+        for (std::uint64_t i = 1; i <= readings; ++i) {
+            window.record(i, 500.0f + static_cast<float>(i % 1000) / 10);
+            if (i % 50 == 0) window.tick(); // the once-a-second flush, at 50 readings/s
+            if (i == 100'000 || i == 500'000 || i == readings) {
+                const double bytes = (ResidentMegabytes() - before) * 1024 * 1024;
+                state.counters["rss_B_per_reading_at_" + std::to_string(i / 1000) + "k"] =
+                    bytes / static_cast<double>(i);
+            }
+        }
+        window.tick();
+        QFile journal(window.journalPath());
+        if (!journal.open(QIODevice::ReadOnly) || journal.readAll() != window.logAsSaved())
+            state.SkipWithError("the journal differs from the log");
+    }
+}
+BENCHMARK(BM_Soak)->Unit(benchmark::kSecond)->Iterations(1);
+
+} // namespace
+
+DATALOG_BENCHMARK_MAIN()
