@@ -42,12 +42,17 @@ void PortButton::openPort(const std::string& portName, const std::string& period
         timer_.setInterval(PeriodToInterval(periodText, decimalSeparator));
         if (port_.IsPortOpen()) view_.setPortButtonCaption(kClosePortCaption);
         timer_.setEnabled(true);
+    } catch (const PortOpenFailed& failed) {
+        abandonOpen(failed.detail());
+        return;
     } catch (const std::exception&) {
-        abandonOpen();
+        abandonOpen({});
+        return;
     }
+    view_.portOpened(portName);
 }
 
-void PortButton::abandonOpen() {
+void PortButton::abandonOpen(const std::string& detail) {
     // Stopped first, so that no tick runs while the message waits for the operator.
     timer_.setEnabled(false);
     // A device opened before a later step failed is released again: the caption then
@@ -59,6 +64,6 @@ void PortButton::abandonOpen() {
             // The operator is told that the open failed, which covers this too.
         }
     }
-    view_.showModalMessage(kPortOpenFailedMessage);
+    view_.showModalMessage(kPortOpenFailedMessage, detail);
     view_.setPortButtonCaption(kOpenPortCaption);
 }

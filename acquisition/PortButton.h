@@ -12,8 +12,11 @@ class PortButtonView {
 public:
     virtual ~PortButtonView() = default;
     virtual void setPortButtonCaption(const std::string& caption) = 0;
-    // Returns once the operator has dismissed the message.
-    virtual void showModalMessage(const std::string& text) = 0;
+    // Returns once the operator has dismissed the message. `detail`, where there is one,
+    // says why in the operator's words.
+    virtual void showModalMessage(const std::string& text, const std::string& detail) = 0;
+    // A port opened by this name: worth offering again next time.
+    virtual void portOpened(const std::string& name) = 0;
 };
 
 inline constexpr const char* kOpenPortCaption = "打开串口";
@@ -38,7 +41,7 @@ private:
     void closePort();
     void openPort(const std::string& portName, const std::string& periodText,
                   char decimalSeparator);
-    void abandonOpen();
+    void abandonOpen(const std::string& detail);
 
     ProgramState& state_;
     SerialPort& port_;

@@ -6,6 +6,7 @@
 #include "acquisition/serial/SerialDeviceList.h"
 #include "app/HandlerGuard.h"
 #include "app/MainWindowGeometry.h"
+#include "app/PortChoices.h"
 #include "app/WindowTargets.h"
 #include "app/widgets/SevenSegmentReadout.h"
 #include "chart/ChartWidget.h"
@@ -18,11 +19,15 @@
 #include "logview/LogViewText.h"
 #include "numbers/DecimalSeparator.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
+#include <QCompleter>
 #include <QCoreApplication>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStringListModel>
 #include <QToolButton>
 
@@ -184,23 +189,39 @@ void TForm1::readDecimalSeparator() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Edit1 && event->type() == QEvent::FocusIn) offerSerialDevices();
+    // The completion popup hands the focus back to the field when it closes: reloading then
+    // would drop the entry the keyboard has just highlighted.
+    if (watched == Edit1 && event->type() == QEvent::FocusIn &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason &&
+        !Edit1->completer()->popup()->isVisible())
+        offerPorts();
     return QWidget::eventFilter(watched, event);
 }
 
 // Read when the operator comes to the port field, so a device plugged in meanwhile shows.
-void TForm1::offerSerialDevices() {
-    QStringList names;
-    for (const std::string& name : SerialDeviceNames())
-        names << QString::fromStdString(name);
-    serialDevices_->setStringList(names);
+void TForm1::offerPorts() {
+    const QStringList choices = PortChoices(RecentPorts(), SerialDeviceNames());
+    if (choices == serialDevices_->stringList()) return;
+    serialDevices_->setStringList(choices);
+    // As wide as the longest entry, so that two long device paths can be told apart.
+    QAbstractItemView* popup = Edit1->completer()->popup();
+    const QFontMetrics metrics(popup->font());
+    int widest = 0;
+    for (const QString& choice : choices)
+        widest = std::max(widest, metrics.horizontalAdvance(choice));
+    popup->setMinimumWidth(widest + popup->verticalScrollBar()->sizeHint().width() +
+                           2 * popup->frameWidth() + metrics.averageCharWidth() * 2);
 }
 
 void TForm1::setPortButtonCaption(const std::string& caption) {
     Button2->setText(QString::fromStdString(caption));
 }
 
-void TForm1::showModalMessage(const std::string& text) {
+void TForm1::showModalMessage(const std::string& text, const std::string& detail) {
     dialogs_.showMessage(this, errorBox_.caption(), QString::fromStdString(text),
-                         DialogSeam::MessageIcon::None);
+                         DialogSeam::MessageIcon::None, QString::fromStdString(detail));
+}
+
+void TForm1::portOpened(const std::string& name) {
+    RememberPort(QString::fromStdString(name));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "acquisition/PortButton.h"
+#include "acquisition/PortByName.h"
 #include "acquisition/ProgramState.h"
 #include "acquisition/ReadingTargets.h"
 #include "acquisition/ReconnectingPort.h"
@@ -87,13 +88,14 @@ private:
     // The save dialog and the save; false when cancelled.
     bool saveLog();
     void readDecimalSeparator();
-    void offerSerialDevices();
+    void offerPorts();
     void createJournal();
     void journalEdits(qsizetype position);
     void restoreRun(const datalog::UnfinishedRun& run, std::size_t othersLeft, RestoreMode mode);
 
     void setPortButtonCaption(const std::string& caption) override;
-    void showModalMessage(const std::string& text) override;
+    void showModalMessage(const std::string& text, const std::string& detail) override;
+    void portOpened(const std::string& name) override;
 
     ProgramState& state_;
     DialogSeam& dialogs_;
@@ -124,8 +126,10 @@ private:
 
     AcquisitionTimer* Timer1 = nullptr;
     PosixSerialPort XComm1;
-    // What the acquisition uses: the facility, polled again by itself after its device comes back.
-    ReconnectingPort port_{XComm1};
+    // What the acquisition uses: the serial facility or a gateway, as the port's name says,
+    // polled again by itself after its device comes back.
+    PortByName portByName_{XComm1};
+    ReconnectingPort port_{portByName_};
     // The log's text box as the log, and the same with every change the program makes going
     // to the journal too; the program writes through journaledLog_.
     std::unique_ptr<LogViewText> log_;

@@ -39,9 +39,10 @@ struct CountingWindow : PortButtonView {
     std::string caption;
     ReadingTargets targets() { return {readout1, readout2, chart, log}; }
     void setPortButtonCaption(const std::string& text) override { caption = text; }
-    void showModalMessage(const std::string& text) override {
-        std::fprintf(stderr, "%s\n", text.c_str());
+    void showModalMessage(const std::string& text, const std::string& detail) override {
+        std::fprintf(stderr, "%s %s\n", text.c_str(), detail.c_str());
     }
+    void portOpened(const std::string&) override {}
 };
 
 } // namespace

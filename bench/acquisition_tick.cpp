@@ -4,9 +4,20 @@
 //
 // CheapWindow keeps its readings in plain containers, so this isolates the cycle's own
 // cost; window_tick.cpp measures the same tick against the window's real chart and log.
+// The same tick over a Modbus TCP gateway, and a tick while a gateway is down, are measured
+// beside it.
 
+#include "acquisition/ReconnectingPort.h"
+#include "acquisition/gateway/GatewayAddress.h"
+#include "acquisition/gateway/GatewayPort.h"
 #include "bench/GoodTick.h"
+#include "tests/peers/TcpListener.h"
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
+#include <algorithm>
 #include <array>
 #include <deque>
 
@@ -53,3 +64,79 @@ private:
 } // namespace
 
 BENCHMARK_TEMPLATE(GoodTick, CheapWindow)->Arg(1000)->Arg(1000000)->Repetitions(5);
+
+// The same good tick over a Modbus TCP gateway on loopback, in the same run: the gateway's
+// side is a plain socket that answers each request with the reply to its own transaction.
+namespace {
+
+void GoodTickOverModbusTcp(benchmark::State& bench) {
+    peers::TcpListener listener;
+    GatewayAddress address{GatewayAddress::Kind::ModbusTcp, "127.0.0.1", listener.port()};
+    const auto port = MakeGatewayPort("tcp://127.0.0.1", address);
+    port->OpenPort();
+    const int gateway = listener.accept(5000);
+    ProgramState state;
+    state.SensorKind = protocol::SensorType::Distance;
+    CheapWindow window;
+    SimulatedReading simulation(state, window.targets());
+    AcquisitionCycle cycle(state, *port, window.targets(), simulation,
+                           [](std::chrono::milliseconds) {});
+    cycle.tick(); // nothing yet: this tick only asks
+
+    std::array<std::uint8_t, 12> request{};
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        if (::recv(gateway, request.data(), request.size(), MSG_WAITALL) != 12)
+            bench.SkipWithError("no request came");
+        const std::array<std::uint8_t, 13> reply = {request[0], request[1], 0,    0,    0, 7, 1,
+                                                    3,          4,          0x02, 0x17, 0, 0};
+        ::send(gateway, reply.data(), reply.size(), 0);
+        // Delivered once nothing waits in the gateway's send queue.
+        int unsent = 1;
+        while (::ioctl(gateway, SIOCOUTQ, &unsent) == 0 && unsent > 0) {
+        }
+        bench.ResumeTiming();
+        cycle.tick();
+    }
+    if (state.SampleCounter != static_cast<std::uint64_t>(bench.iterations()))
+        bench.SkipWithError("not every tick was a good one");
+    ::close(gateway);
+}
+
+// A tick while the gateway is down and the port waits for it: most only look at the clock,
+// one in a while begins a connect that fails at once.
+void TickWhileTheGatewayIsDown(benchmark::State& bench) {
+    auto listener = std::make_unique<peers::TcpListener>();
+    GatewayAddress address{GatewayAddress::Kind::ModbusTcp, "127.0.0.1", listener->port()};
+    const auto gatewayPort = MakeGatewayPort("tcp://127.0.0.1", address);
+    ReconnectingPort port(*gatewayPort);
+    port.OpenPort();
+    ::close(listener->accept(5000));
+    listener.reset(); // switched off
+    ProgramState state;
+    CheapWindow window;
+    SimulatedReading simulation(state, window.targets());
+    AcquisitionCycle cycle(state, port, window.targets(), simulation,
+                           [](std::chrono::milliseconds) {});
+    for (int attempt = 0; attempt < 100 && !port.isWaiting(); ++attempt) {
+        try {
+            cycle.tick();
+        } catch (const PortGone&) {
+        }
+    }
+    if (!port.isWaiting()) bench.SkipWithError("the gateway's end was not noticed");
+    double longest = 0;
+    for (auto _ : bench) {
+        const auto start = std::chrono::steady_clock::now();
+        cycle.tick();
+        longest = std::max(longest, std::chrono::duration<double, std::micro>(
+                                        std::chrono::steady_clock::now() - start)
+                                        .count());
+    }
+    bench.counters["longest_us"] = longest;
+}
+
+} // namespace
+
+BENCHMARK(GoodTickOverModbusTcp)->Repetitions(5);
+BENCHMARK(TickWhileTheGatewayIsDown)->Repetitions(5);

@@ -24,9 +24,10 @@ public:
     virtual std::optional<QString> chooseSaveFile(QWidget* parent, const QString& initialName) = 0;
     virtual std::optional<QString> chooseOpenFile(QWidget* parent, const QString& initialName) = 0;
 
-    // A message with one OK button; returns when it is dismissed.
+    // A message with one OK button; returns when it is dismissed. A `detail`, where there is
+    // one, shows below the text.
     virtual void showMessage(QWidget* parent, const QString& caption, const QString& text,
-                             MessageIcon icon) = 0;
+                             MessageIcon icon, const QString& detail = {}) = 0;
     virtual Answer askYesNoCancel(QWidget* parent, const QString& caption, const QString& text) = 0;
     // Yes or No, Yes the default; closing the box answers No.
     virtual Answer askYesNo(QWidget* parent, const QString& caption, const QString& text) = 0;

@@ -32,11 +32,12 @@ std::optional<QString> QtDialogs::chooseOpenFile(QWidget* parent, const QString&
 }
 
 void QtDialogs::showMessage(QWidget* parent, const QString& caption, const QString& text,
-                            MessageIcon icon) {
+                            MessageIcon icon, const QString& detail) {
     const QMessageBox::Icon boxIcon = icon == MessageIcon::Error      ? QMessageBox::Critical
                                       : icon == MessageIcon::Question ? QMessageBox::Question
                                                                       : QMessageBox::NoIcon;
     QMessageBox box(boxIcon, caption, text, QMessageBox::Ok, parent);
+    box.setInformativeText(detail);
     box.exec();
 }
 

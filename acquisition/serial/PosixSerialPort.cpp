@@ -1,5 +1,6 @@
 #include "acquisition/serial/PosixSerialPort.h"
 
+#include "acquisition/serial/PortMessages.h"
 #include "acquisition/serial/PortName.h"
 
 #include <fcntl.h>
@@ -21,16 +22,6 @@ using Clock = std::chrono::steady_clock;
 
 // How long a read or write may go without progress, counted from the start of the call.
 constexpr std::chrono::milliseconds kTransferLimit{500};
-
-// The operator-visible texts, spelled exactly as operators of this tool know them ("allready" too).
-constexpr const char* kAlreadyOpenedText = "Device is allready opened.";
-constexpr const char* kCannotOpenText = "Cannot open device ";
-constexpr const char* kControlBlockText = "Unable to update device control block.";
-constexpr const char* kIoBuffersText = "Unable to update IO buffers.";
-constexpr const char* kTimeoutsText = "Unable to update Timeouts.";
-constexpr const char* kNotOpenedText = "Device not opened.";
-constexpr const char* kReadFailedText = "Unable to read from port.";
-constexpr const char* kWriteFailedText = "Unable to write to port.";
 
 // The errors of a device that is no longer there: an unplugged adapter, a hung-up line.
 bool MeansDeviceGone(int error) {

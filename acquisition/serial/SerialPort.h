@@ -13,6 +13,18 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// An open that failed for a reason the operator should be told (a gateway that refused the
+// connection, a name that is no port at all): `detail` says it in the operator's words.
+class PortOpenFailed : public std::runtime_error {
+public:
+    PortOpenFailed(const std::string& what, std::string detail)
+        : std::runtime_error(what), detail_(std::move(detail)) {}
+    const std::string& detail() const { return detail_; }
+
+private:
+    std::string detail_;
+};
+
 // The serial port facility. Every failure is a std::runtime_error whose what() is
 // the text shown to the operator ("Device not opened.", "Cannot open device %s", ...).
 // A failed transfer reads "Unable to read from port. (error N: text)" or

@@ -23,14 +23,17 @@ struct RecordingView : PortButtonView {
     SerialPort* port = nullptr;
     AcquisitionTimer* timer = nullptr;
     std::vector<std::string> events;
+    std::vector<std::string> opened;
 
     void setPortButtonCaption(const std::string& caption) override {
         events.push_back("caption " + caption);
     }
-    void showModalMessage(const std::string& text) override {
-        events.push_back("message " + text + (timer->isEnabled() ? " timer on" : " timer off") +
+    void showModalMessage(const std::string& text, const std::string& detail) override {
+        events.push_back("message " + text + (detail.empty() ? "" : " (" + detail + ")") +
+                         (timer->isEnabled() ? " timer on" : " timer off") +
                          (port->IsPortOpen() ? " port open" : " port closed"));
     }
+    void portOpened(const std::string& name) override { opened.push_back(name); }
 };
 
 std::string Show(const std::vector<std::string>& items) {

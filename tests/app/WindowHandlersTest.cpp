@@ -4,6 +4,7 @@
 #include "chart/ChartWidget.h"
 #include "logview/LogView.h"
 #include "tests/peers/ModbusSlavePeer.h"
+#include "tests/peers/ModbusTcpPeer.h"
 #include "tests/peers/RawPeer.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestApplication.h"
@@ -19,6 +20,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 namespace {
 
@@ -293,4 +296,54 @@ TEST_F(WindowHandlersTest, ASensorPluggedBackIsPolledAgainByItself) {
     EXPECT_TRUE(lines[0].endsWith(",535.0")) << lines[0].toStdString();
     EXPECT_TRUE(lines[1].endsWith(",4000.0")) << lines[1].toStdString();
     EXPECT_EQ(points(form, 0), (std::vector<std::pair<double, double>>{{0, 535}, {1, 4000}}));
+}
+
+namespace {
+
+// Ticks, as the timer would, until `done` or a generous deadline.
+template <typename Done> bool TickUntil(TForm1& form, Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        form.Timer1Timer();
+        QTest::qWait(5);
+    }
+    return done();
+}
+
+} // namespace
+
+TEST_F(WindowHandlersTest, AGatewayRestartedIsPolledAgainByItself) {
+    auto gateway = std::make_unique<peers::ModbusTcpPeer>();
+    gateway->setRegisters(535, 0);
+    const std::uint16_t tcpPort = gateway->port();
+    TForm1 form(state, dialogs);
+    form.findChild<QLineEdit*>("Edit1")->setText(QStringLiteral("tcp://127.0.0.1:%1").arg(tcpPort));
+    form.Button2Click();
+    ASSERT_EQ(form.findChild<QPushButton*>("Button2")->text(), "关闭串口");
+    ASSERT_TRUE(TickUntil(form, [&] { return logText(form).contains(",535.0"); }));
+
+    gateway.reset(); // switched off
+    ASSERT_TRUE(TickUntil(form, [&] { return !dialogs.messages.empty(); }));
+    gateway = std::make_unique<peers::ModbusTcpPeer>(tcpPort);
+    gateway->setRegisters(4000, 0);
+    ASSERT_TRUE(TickUntil(form, [&] { return logText(form).contains(",4000.0"); }));
+
+    ASSERT_EQ(dialogs.messages.size(), 1u) << "one message for the restart";
+    EXPECT_EQ(dialogs.messages[0].text.left(26), "Unable to read from port. ");
+    const QStringList lines = logText(form).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_TRUE(lines.first().endsWith(",535.0"));
+    EXPECT_TRUE(lines.last().endsWith(",4000.0"));
+}
+
+TEST_F(WindowHandlersTest, ANameThatIsNoPortSaysWhyAndStartsNothing) {
+    TForm1 form(state, dialogs);
+    form.findChild<QLineEdit*>("Edit1")->setText("udp://127.0.0.1:502");
+    form.Button2Click();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "串口打开失败");
+    EXPECT_TRUE(dialogs.messages[0].detail.contains("不支持的连接方式"))
+        << dialogs.messages[0].detail.toStdString();
+    EXPECT_EQ(form.findChild<QPushButton*>("Button2")->text(), "打开串口");
+    form.Timer1Timer();
+    EXPECT_TRUE(logText(form).isEmpty());
 }

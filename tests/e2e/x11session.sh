@@ -5,7 +5,7 @@
 # The program keeps its journal under the user's data folder: each script gets folders of its
 # own, so no run ever finds another's unfinished one.
 E2E_HOME=$(mktemp -d)
-export XDG_DATA_HOME="$E2E_HOME/data" XDG_RUNTIME_DIR="$E2E_HOME/runtime"
+export XDG_DATA_HOME="$E2E_HOME/data" XDG_CONFIG_HOME="$E2E_HOME/config" XDG_RUNTIME_DIR="$E2E_HOME/runtime"
 mkdir -p "$XDG_DATA_HOME" && mkdir -m 0700 -p "$XDG_RUNTIME_DIR"
 
 start_x_server() {

@@ -18,6 +18,7 @@ public:
         QString caption;
         QString text;
         MessageIcon icon;
+        QString detail;
     };
 
     // A null QString answers Cancel.
@@ -40,9 +41,9 @@ public:
     std::optional<QString> chooseOpenFile(QWidget*, const QString& initialName) override {
         return next(openAnswers, initialName);
     }
-    void showMessage(QWidget*, const QString& caption, const QString& text,
-                     MessageIcon icon) override {
-        messages.push_back({caption, text, icon});
+    void showMessage(QWidget*, const QString& caption, const QString& text, MessageIcon icon,
+                     const QString& detail = {}) override {
+        messages.push_back({caption, text, icon, detail});
         if (whileMessageShown) {
             auto during = std::move(whileMessageShown);
             during();

@@ -8,11 +8,12 @@
 // the program's tests need: QCoreApplication for timers and events, QGuiApplication for
 // fonts and painters, QApplication for widgets.
 //
-// Each test program keeps the program's files (the journal of the log above all) in a data
-// folder of its own, never in the user's.
+// Each test program keeps the program's files (the journal of the log, the settings) in
+// folders of its own, never in the user's.
 template <class Application> Application& TestApplication() {
-    static QTemporaryDir dataHome;
-    static const bool homed = qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
+    static QTemporaryDir home;
+    static const bool homed = qputenv("XDG_DATA_HOME", home.filePath("data").toLocal8Bit()) &&
+                              qputenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit());
     (void)homed;
     static int argc = 1;
     static char name[] = "Project1";

@@ -1,0 +1,36 @@
+#include "app/PortChoices.h"
+
+#include "acquisition/serial/PortName.h"
+
+#include <QSettings>
+
+namespace {
+
+const QString kRecentKey = QStringLiteral("ports/recent");
+constexpr qsizetype kRecentKept = 8;
+
+} // namespace
+
+QStringList PortChoices(const QStringList& recentPorts, const std::vector<std::string>& devices) {
+    QStringList choices = recentPorts;
+    QStringList paths;
+    for (const std::string& device : devices) {
+        const QString name = QString::fromStdString(device);
+        choices << name;
+        if (!name.contains(u'/')) paths << QString::fromStdString(DevicePathForPortName(device));
+    }
+    choices << paths;
+    choices.removeDuplicates();
+    return choices;
+}
+
+QStringList RecentPorts() {
+    return QSettings().value(kRecentKey).toStringList();
+}
+
+void RememberPort(const QString& name) {
+    QStringList recent = RecentPorts();
+    recent.removeAll(name);
+    recent.prepend(name);
+    QSettings().setValue(kRecentKey, recent.mid(0, kRecentKept));
+}
