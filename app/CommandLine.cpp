@@ -33,7 +33,7 @@ QString HelpDescription() {
 }
 
 QString CommandName(const QStringList& arguments) {
-    const QString name = arguments.isEmpty() ? QString() : QFileInfo(arguments.first()).fileName();
+    const QString name = QFileInfo(arguments.first()).fileName();
     return name.isEmpty() ? QString::fromLatin1(kProgramName) : name;
 }
 
@@ -45,7 +45,11 @@ CommandLine Refused(const QString& command, const QString& problem) {
 
 } // namespace
 
-CommandLine ParseCommandLine(const QStringList& arguments) {
+CommandLine ParseCommandLine(const QStringList& givenArguments) {
+    // The parser wants the command's name first, which a program started with no arguments at
+    // all lacks.
+    const QStringList arguments =
+        givenArguments.isEmpty() ? QStringList{QString::fromLatin1(kProgramName)} : givenArguments;
     QCommandLineParser parser;
     // Qt's options are single words after one dash ("-platform"), so ours are read the same way:
     // "-help" is --help, not -h -e -l -p.
