@@ -34,22 +34,10 @@ QIcon WithDisabledPicture(const QImage& picture) {
     return icon;
 }
 
-QImage Tick() {
-    QImage image = Transparent(32);
+QImage Tick(int side) {
+    QImage image = Transparent(side);
     QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath tick;
-    tick.moveTo(5.5, 17);
-    tick.lineTo(12.5, 24.5);
-    tick.lineTo(26.5, 7);
-    // A dark rim first, so the tick stands out on light and dark title bars alike.
-    painter.setPen(QPen(QColor(0, 90, 0), 7.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawPath(tick);
-    QLinearGradient fill(0, 6, 0, 26);
-    fill.setColorAt(0, QColor(120, 230, 80));
-    fill.setColorAt(1, QColor(20, 170, 20));
-    painter.setPen(QPen(QBrush(fill), 4.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawPath(tick);
+    PaintProgramIcon(painter, side);
     return image;
 }
 
@@ -131,9 +119,32 @@ QImage OpenFolder() {
 
 } // namespace
 
+void PaintProgramIcon(QPainter& painter, qreal side) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Drawn on a 32 x 32 square, the size it was made for.
+    painter.scale(side / 32, side / 32);
+    QPainterPath tick;
+    tick.moveTo(5.5, 17);
+    tick.lineTo(12.5, 24.5);
+    tick.lineTo(26.5, 7);
+    // A dark rim first, so the tick stands out on light and dark title bars alike.
+    painter.setPen(QPen(QColor(0, 90, 0), 7.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPath(tick);
+    // The green band inside is filled as an outline rather than drawn with a pen, since Qt's
+    // SVG writer keeps a gradient on a fill but not on a pen.
+    QPainterPathStroker band(QPen(Qt::black, 4.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    QLinearGradient fill(0, 6, 0, 26);
+    fill.setColorAt(0, QColor(120, 230, 80));
+    fill.setColorAt(1, QColor(20, 170, 20));
+    painter.fillPath(band.createStroke(tick), fill);
+    painter.restore();
+}
+
 QIcon ProgramIcon() {
     QIcon icon;
-    icon.addPixmap(QPixmap::fromImage(Tick()));
+    for (const int side : kProgramIconSizes)
+        icon.addPixmap(QPixmap::fromImage(Tick(side)));
     return icon;
 }
 

@@ -60,6 +60,28 @@ TEST_F(Artwork, ProgramIconIsAGreenMarkOnATransparentSquare) {
         << "every drawn pixel should be green";
 }
 
+TEST_F(Artwork, ProgramIconIsDrawnAtEverySizeOfTheIconTheme) {
+    const QImage reference = Picture(ProgramIcon(), 32, QIcon::Normal);
+    const double referenceShare = CountPixels(reference, Opaque) / double(32 * 32);
+    for (const int side : kProgramIconSizes) {
+        SCOPED_TRACE(side);
+        const QImage tick = Picture(ProgramIcon(), side, QIcon::Normal);
+        ASSERT_FALSE(tick.isNull()) << "no picture of its own at this size";
+        EXPECT_EQ(tick.pixelColor(0, 0).alpha(), 0);
+        EXPECT_EQ(tick.pixelColor(side - 1, side - 1).alpha(), 0);
+        // The same tick, drawn to the size: it covers the same share of the square.
+        const double share = CountPixels(tick, Opaque) / double(side * side);
+        EXPECT_NEAR(share, referenceShare, referenceShare / 4);
+        // Its solid middle is green at every size.
+        EXPECT_EQ(CountPixels(tick,
+                              [](QColor c) {
+                                  return c.alpha() > 64 &&
+                                         (c.green() <= c.red() || c.green() <= c.blue());
+                              }),
+                  0);
+    }
+}
+
 TEST_F(Artwork, ButtonPicturesHaveTheirColourAndAGreyedTwin) {
     struct Case {
         const char* name;
