@@ -1,6 +1,7 @@
 #include "acquisition/serial/PosixSerialPort.h"
 
 #include "acquisition/serial/PortName.h"
+#include "acquisition/serial/SystemSerialPort.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <stdexcept>
 #include <system_error>
 
@@ -73,6 +75,10 @@ int waitReady(int fd, short events, Clock::time_point callStart) {
 }
 
 } // namespace
+
+std::unique_ptr<SerialPort> MakeSystemSerialPort() {
+    return std::make_unique<PosixSerialPort>();
+}
 
 PosixSerialPort::~PosixSerialPort() {
     if (IsPortOpen()) release();
