@@ -4,7 +4,7 @@
 #include "acquisition/ProgramState.h"
 #include "acquisition/ReadingTargets.h"
 #include "acquisition/ReconnectingPort.h"
-#include "acquisition/serial/PosixSerialPort.h"
+#include "acquisition/serial/SystemSerialPort.h"
 #include "app/DefaultErrorBox.h"
 #include "dialogs/DialogSeam.h"
 #include "protocol/SensorType.h"
@@ -123,9 +123,10 @@ private:
     QStringListModel* serialDevices_ = nullptr;
 
     AcquisitionTimer* Timer1 = nullptr;
-    PosixSerialPort XComm1;
+    // The serial port facility of the system the program was built for (POSIX or Win32).
+    std::unique_ptr<SerialPort> XComm1 = MakeSystemSerialPort();
     // What the acquisition uses: the facility, polled again by itself after its device comes back.
-    ReconnectingPort port_{XComm1};
+    ReconnectingPort port_{*XComm1};
     // The log's text box as the log, and the same with every change the program makes going
     // to the journal too; the program writes through journaledLog_.
     std::unique_ptr<LogViewText> log_;
