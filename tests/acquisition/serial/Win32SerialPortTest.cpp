@@ -358,7 +358,7 @@ TEST(Win32SerialPort, ASecondOpenOfTheSameDeviceIsRefused) {
     if (UnderWine())
         GTEST_SKIP() << "Wine lets a second CreateFile of a COM port through, where Windows "
                         "refuses it: this is shown on Windows only";
-    const std::string name = PeerPort("SCRIPTED_PORT");
+    const std::string name = PeerPort("SENSOR_PORT");
     if (name.empty()) GTEST_SKIP() << kNoPeer;
     Win32SerialPort port;
     port.SetDeviceName(name);
@@ -369,6 +369,5 @@ TEST(Win32SerialPort, ASecondOpenOfTheSameDeviceIsRefused) {
     EXPECT_EQ(FailureText([&] { second.OpenPort(); }), "Cannot open device " + name);
     EXPECT_FALSE(second.IsPortOpen());
     // The first user keeps the device, working.
-    ASSERT_TRUE(port.SendBytes(SendNow({0x42})));
-    EXPECT_EQ(ReadUntil(port, 1), Bytes{0x42});
+    Exchange(port, name);
 }
