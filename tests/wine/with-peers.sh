@@ -27,6 +27,7 @@ trap cleanup EXIT
 start_peer() {
   local port=$1 out=$work/$1
   shift
+  : >"$out" # there before the peer's own redirection makes it
   "$@" >"$out" 2>"$out.err" </dev/null &
   pids+=($!)
   for _ in $(seq 100); do
