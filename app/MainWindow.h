@@ -5,7 +5,7 @@
 #include "acquisition/ProgramState.h"
 #include "acquisition/ReadingTargets.h"
 #include "acquisition/ReconnectingPort.h"
-#include "acquisition/serial/PosixSerialPort.h"
+#include "acquisition/serial/SystemSerialPort.h"
 #include "app/DefaultErrorBox.h"
 #include "dialogs/DialogSeam.h"
 #include "protocol/SensorType.h"
@@ -125,10 +125,11 @@ private:
     QStringListModel* serialDevices_ = nullptr;
 
     AcquisitionTimer* Timer1 = nullptr;
-    PosixSerialPort XComm1;
+    // The serial port facility of the system the program was built for (POSIX or Win32).
+    std::unique_ptr<SerialPort> XComm1 = MakeSystemSerialPort();
     // What the acquisition uses: the serial facility or a gateway, as the port's name says,
     // polled again by itself after its device comes back.
-    PortByName portByName_{XComm1};
+    PortByName portByName_{*XComm1};
     ReconnectingPort port_{portByName_};
     // The log's text box as the log, and the same with every change the program makes going
     // to the journal too; the program writes through journaledLog_.

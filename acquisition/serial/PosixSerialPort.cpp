@@ -2,6 +2,7 @@
 
 #include "acquisition/serial/PortMessages.h"
 #include "acquisition/serial/PortName.h"
+#include "acquisition/serial/SystemSerialPort.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <stdexcept>
 #include <system_error>
 
@@ -64,6 +66,10 @@ int waitReady(int fd, short events, Clock::time_point callStart) {
 }
 
 } // namespace
+
+std::unique_ptr<SerialPort> MakeSystemSerialPort() {
+    return std::make_unique<PosixSerialPort>();
+}
 
 PosixSerialPort::~PosixSerialPort() {
     if (IsPortOpen()) release();

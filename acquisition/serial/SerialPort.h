@@ -28,8 +28,9 @@ private:
 // The serial port facility. Every failure is a std::runtime_error whose what() is
 // the text shown to the operator ("Device not opened.", "Cannot open device %s", ...).
 // A failed transfer reads "Unable to read from port. (error N: text)" or
-// "Unable to write to port. (error N: text)", with the system's error number and text; it is
-// a PortGone when the device went away.
+// "Unable to write to port. (error N: text)", with the system's error number and text
+// ("Win32 error N" on Windows, where the number is GetLastError's); it is a PortGone when
+// the device went away. MakeSystemSerialPort (SystemSerialPort.h) gives this system's one.
 class SerialPort {
 public:
     using Bytes = std::vector<std::uint8_t>;

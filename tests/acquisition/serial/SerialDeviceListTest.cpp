@@ -1,4 +1,4 @@
-#include "acquisition/serial/SerialDeviceList.h"
+#include "acquisition/serial/SerialDeviceListPosix.h"
 
 #include "tests/peers/RawPeer.h"
 

@@ -1,3 +1,4 @@
+#include "acquisition/serial/SerialDeviceListPosix.h"
 #include "acquisition/serial/SerialDeviceList.h"
 
 #include <fcntl.h>
@@ -107,4 +108,8 @@ std::vector<std::string> SerialDeviceNames(const fs::path& deviceRoot,
     for (Entry& entry : entries)
         names.push_back(std::move(entry.name));
     return names;
+}
+
+std::vector<std::string> SerialDeviceNames() {
+    return SerialDeviceNames("/dev", "/sys/class/tty");
 }
