@@ -4,11 +4,13 @@
 #include "publish/ReadingMessage.h"
 
 #include <mosquitto.h>
+#include <openssl/x509.h>
 
 #include <algorithm>
 #include <bitset>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -50,6 +52,12 @@ void InitialiseLibraryOnce() {
 bool LibraryHolds(int result) {
     return result == MOSQ_ERR_SUCCESS || result == MOSQ_ERR_NO_CONN ||
            result == MOSQ_ERR_CONN_LOST || result == MOSQ_ERR_ERRNO;
+}
+
+// Where OpenSSL finds the system's CA certificates: $SSL_CERT_DIR, or its built-in folder.
+std::string SystemCaFolder() {
+    const char* chosen = std::getenv(X509_get_default_cert_dir_env());
+    return chosen != nullptr && *chosen != '\0' ? chosen : X509_get_default_cert_dir();
 }
 
 std::string MadeUpClientId() {
@@ -163,7 +171,12 @@ void Publisher::Session::configure() {
     }
     if (options_.broker.tls) {
         if (options_.caFile.empty()) {
+            // The system's CAs by their folder as well: libmosquitto 2.0.11 trusts them by the
+            // option alone on the first attempt only, and refuses every later one.
+            const std::string folder = SystemCaFolder();
             check(mosquitto_int_option(mosq_, MOSQ_OPT_TLS_USE_OS_CERTS, 1), "system CAs");
+            check(mosquitto_tls_set(mosq_, nullptr, folder.c_str(), nullptr, nullptr, nullptr),
+                  "the system's CA folder '" + folder + "'");
         } else {
             if (!std::ifstream(options_.caFile))
                 throw std::invalid_argument("MQTT CA file '" + options_.caFile +

@@ -135,22 +135,24 @@ bool AttemptsGoOn(const Publisher& publisher, std::uint64_t more) {
     return WaitUntil([&] { return publisher.counts().connectAttempts >= now + more; });
 }
 
-class ZoneForTest {
+// Sets (or, given "", unsets) one environment variable for a scope.
+class EnvironmentForTest {
 public:
-    explicit ZoneForTest(const char* zone) {
-        if (const char* saved = std::getenv("TZ")) saved_ = saved;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
+    EnvironmentForTest(const char* name, const std::string& value) : name_(name) {
+        if (const char* saved = std::getenv(name)) saved_ = saved;
+        set(value.empty() ? std::nullopt : std::optional(value));
     }
-    ~ZoneForTest() {
-        if (saved_)
-            ::setenv("TZ", saved_->c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
+    ~EnvironmentForTest() { set(saved_); }
 
 private:
+    void set(const std::optional<std::string>& value) {
+        if (value)
+            ::setenv(name_, value->c_str(), 1);
+        else
+            ::unsetenv(name_);
+        ::tzset();
+    }
+    const char* name_;
     std::optional<std::string> saved_;
 };
 
@@ -164,7 +166,7 @@ struct Published {
 };
 
 TEST(Publisher, ReadingsArriveInOrderAsTheExactJsonWithConsecutiveSamples) {
-    const ZoneForTest zone("Asia/Shanghai");
+    const EnvironmentForTest zone("TZ", "Asia/Shanghai");
     BrokerProcess broker;
     Subscriber subscriber(broker.port(), "plant/line1/#");
 
@@ -301,19 +303,26 @@ TEST(Publisher, PastTheQueueLimitTheOldestAreDroppedCountedAndSaidOnce) {
     EXPECT_EQ(publisher.counts().delivered, 50u);
 }
 
-TEST(Publisher, TlsConnectsWithTheBrokersCa) {
+TEST(Publisher, TlsConnectsToABrokerItCanVerify) {
     const publish_test::TestCertificates certificates;
     BrokerProcess broker(WithTls(certificates.broker()));
-    Troubles troubles;
-    PublisherOptions options = Options(broker.port());
-    options.broker.tls = true;
-    options.caFile = certificates.broker().caFile;
-    Publisher publisher(options, troubles.report());
-    publisher.publish(1.0f);
-    ASSERT_TRUE(WaitUntil([&] { return publisher.counts().delivered == 1; }))
-        << troubles.all() << broker.log();
-    EXPECT_EQ(publisher.stop(), 0u);
-    EXPECT_EQ(troubles.all(), "");
+    // The CA given as a file, and the CA among "the system's" (a hashed folder that OpenSSL
+    // is pointed at, as a machine's administrator would install it).
+    for (const bool systemCas : {false, true}) {
+        SCOPED_TRACE(systemCas ? "the system's CAs" : "a CA file");
+        const EnvironmentForTest caFolder("SSL_CERT_DIR",
+                                          systemCas ? certificates.hashedCaFolder() : "");
+        Troubles troubles;
+        PublisherOptions options = Options(broker.port());
+        options.broker.tls = true;
+        options.caFile = systemCas ? "" : certificates.broker().caFile;
+        Publisher publisher(options, troubles.report());
+        publisher.publish(1.0f);
+        ASSERT_TRUE(WaitUntil([&] { return publisher.counts().delivered == 1; }))
+            << troubles.all() << broker.log();
+        EXPECT_EQ(publisher.stop(), 0u);
+        EXPECT_EQ(troubles.all(), "");
+    }
 }
 
 TEST(Publisher, TlsRefusesABrokerItCannotVerifyWithOneClearMessage) {
@@ -322,6 +331,7 @@ TEST(Publisher, TlsRefusesABrokerItCannotVerifyWithOneClearMessage) {
     // Another CA's file, and the system's CAs, which never signed the test broker.
     for (const std::string& caFile : {certificates.otherCaFile(), std::string()}) {
         SCOPED_TRACE(caFile.empty() ? "the system's CAs" : caFile);
+        const EnvironmentForTest systemCas("SSL_CERT_DIR", "");
         Troubles troubles;
         PublisherOptions options = Options(broker.port());
         options.broker.tls = true;
@@ -427,13 +437,14 @@ TEST(Publisher, TheBrokerSaysOfflineThroughTheWillWhenThePublisherDies) {
     const std::string output = folder.file("child.log");
     const pid_t child =
         publish_test::Start({PUBLISH_CHILD, std::to_string(broker.port()), kTopic}, output);
-    const bool delivered = WaitUntil(
-        [&] { return publish_test::ReadFile(output).find("delivered") != std::string::npos; });
+    const bool online = WaitUntil([&] {
+        const std::vector<Message> seen = watcher.messages();
+        return publish_test::ReadFile(output).find("delivered") != std::string::npos &&
+               !seen.empty() && seen.back().payload == "online";
+    });
     const std::vector<Message> before = watcher.messages();
     publish_test::KillAndReap(child); // no clean stop: the connection just dies
-    ASSERT_TRUE(delivered) << publish_test::ReadFile(output);
-    ASSERT_FALSE(before.empty());
-    EXPECT_EQ(before.back().payload, "online");
+    ASSERT_TRUE(online) << publish_test::ReadFile(output);
     ASSERT_TRUE(WaitUntil([&] {
         const std::vector<Message> now = watcher.messages();
         return now.size() > before.size() && now.back().payload == "offline";

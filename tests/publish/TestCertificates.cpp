@@ -2,6 +2,7 @@
 
 #include "tests/publish/ChildProcess.h"
 
+#include <filesystem>
 #include <fstream>
 
 namespace publish_test {
@@ -32,6 +33,9 @@ TestCertificates::TestCertificates() {
               folder_.file("ca.crt"), "-CAkey", folder_.file("ca.key"), "-CAcreateserial", "-days",
               "2", "-extfile", folder_.file("broker.ext"), "-out", folder_.file("broker.crt")},
              folder_.file("openssl.log"));
+    std::filesystem::create_directory(hashedCaFolder());
+    std::filesystem::copy_file(folder_.file("ca.crt"), hashedCaFolder() + "/ca.crt");
+    RunToEnd({"openssl", "rehash", hashedCaFolder()}, folder_.file("openssl.log"));
 }
 
 TlsFiles TestCertificates::broker() const {

@@ -15,6 +15,8 @@ public:
 
     TlsFiles broker() const;
     std::string otherCaFile() const { return folder_.file("other-ca.crt"); }
+    // A folder holding the broker's CA under its hash, as OpenSSL looks CAs up in a folder.
+    std::string hashedCaFolder() const { return folder_.file("cas"); }
 
 private:
     void makeCa(const std::string& name) const;
