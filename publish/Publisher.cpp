@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <random>
 #include <stdexcept>
@@ -88,6 +89,7 @@ private:
     bool connectAndServe(std::chrono::milliseconds& retry);
     void goodbye();
     void handOn();
+    int utcOffsetAt(std::int64_t msSinceEpoch);
     void sayOnce(TroubleKind kind, const std::string& reason);
     void deliverTroubles();
     bool flushedOrLate() const;
@@ -121,6 +123,11 @@ private:
     Steady::time_point flushDeadline_{};
     std::bitset<kTroubleKinds> said_;
     std::vector<std::string> troubles_; // said, not yet delivered to onTrouble_
+
+    // The local offset from UTC of the last minute asked for: the zone's rules are costly to
+    // consult, and their changes come on whole minutes.
+    std::int64_t offsetMinute_ = std::numeric_limits<std::int64_t>::min();
+    int offsetSeconds_ = 0;
 
     std::string libraryError_; // the network thread's alone
     std::thread thread_;
@@ -191,7 +198,6 @@ void Publisher::Session::configure() {
     mosquitto_connect_callback_set(mosq_, OnConnect);
     mosquitto_disconnect_callback_set(mosq_, OnDisconnect);
     mosquitto_publish_callback_set(mosq_, OnPublish);
-    mosquitto_log_callback_set(mosq_, OnLog);
 }
 
 // ---- the caller's side ----
@@ -253,6 +259,17 @@ void Publisher::Session::handOn() {
 }
 
 // Called with mutex_ held.
+int Publisher::Session::utcOffsetAt(std::int64_t msSinceEpoch) {
+    const std::int64_t minute =
+        msSinceEpoch >= 0 ? msSinceEpoch / 60'000 : (msSinceEpoch - 59'999) / 60'000;
+    if (minute != offsetMinute_) {
+        offsetMinute_ = minute;
+        offsetSeconds_ = LocalUtcOffsetSeconds(minute * 60'000);
+    }
+    return offsetSeconds_;
+}
+
+// Called with mutex_ held.
 void Publisher::Session::sayOnce(TroubleKind kind, const std::string& reason) {
     const auto index = static_cast<std::size_t>(kind);
     if (said_.test(index)) return;
@@ -278,6 +295,7 @@ void Publisher::Session::OnConnect(mosquitto*, void* self, int code) {
     std::lock_guard lock(session.mutex_);
     session.connackCode_ = code;
     if (code != 0) return;
+    mosquitto_log_callback_set(session.mosq_, nullptr);
     session.connected_ = true;
     // The next failure is news again (dropping, which is about the queue, is not).
     for (TroubleKind kind : {TroubleKind::Unreachable, TroubleKind::CredentialsRefused,
@@ -356,6 +374,9 @@ bool Publisher::Session::connectAndServe(std::chrono::milliseconds& retry) {
         connackCode_ = -1;
     }
     libraryError_.clear();
+    // libmosquitto's log says why a TLS handshake failed. It is wanted while connecting only:
+    // once connected it would format a line for every message sent (OnConnect ends it).
+    mosquitto_log_callback_set(mosq_, OnLog);
     const Steady::time_point began = Steady::now();
     int result = mosquitto_connect_async(mosq_, options_.broker.host.c_str(), options_.broker.port,
                                          static_cast<int>(options_.keepAlive.count()));

@@ -35,7 +35,7 @@ public:
     BrokerProcess& operator=(const BrokerProcess&) = delete;
 
     std::uint16_t port() const { return port_; }
-    bool running() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; } // -1 while it is stopped
 
     // Ends it with SIGTERM, as a service manager would, and waits for it to be gone; with
     // persistence on, it saves its sessions and queued messages first.
