@@ -408,6 +408,12 @@ bool Publisher::Session::connectAndServe(std::chrono::milliseconds& retry) {
             break;
         }
     }
+    {
+        // Whatever libmosquitto reported, nothing more goes to this connection.
+        std::lock_guard lock(mutex_);
+        connected_ = false;
+        mayHand_ = false;
+    }
     // A connection that worked and then broke is not news yet: the next attempt says
     // whether the broker is really away.
     if (!everConnected) {
