@@ -119,7 +119,6 @@ private:
     std::uint64_t delivered_ = 0;
     std::uint64_t connectAttempts_ = 0;
     bool stopping_ = false;
-    bool stopped_ = false;
     Steady::time_point flushDeadline_{};
     std::bitset<kTroubleKinds> said_;
     std::vector<std::string> troubles_; // said, not yet delivered to onTrouble_
@@ -139,7 +138,8 @@ Publisher::Session::Session(PublisherOptions options, TroubleReport onTrouble)
     InitialiseLibraryOnce();
     const std::string clientId = options_.clientId.empty() ? MadeUpClientId() : options_.clientId;
     mosq_ = mosquitto_new(clientId.c_str(), true, this);
-    if (mosq_ == nullptr) throw std::runtime_error("MQTT: no memory for a client");
+    if (mosq_ == nullptr)
+        throw std::invalid_argument("MQTT: cannot make a client with the id '" + clientId + "'");
     try {
         configure();
     } catch (...) {
@@ -242,7 +242,7 @@ void Publisher::Session::handOn() {
     while (mayHand_ && !queue_.empty() && readingsInFlight_ < kWindow) {
         const Reading& reading = queue_.front();
         const std::string json =
-            ReadingMessage(reading, options_.sensor, LocalUtcOffsetSeconds(reading.msSinceEpoch));
+            ReadingMessage(reading, options_.sensor, utcOffsetAt(reading.msSinceEpoch));
         int mid = 0;
         const int result =
             mosquitto_publish(mosq_, &mid, options_.broker.topic.c_str(),
@@ -362,8 +362,6 @@ void Publisher::Session::run() {
         retry = std::min(retry * 2, options_.lastRetry);
     }
     deliverTroubles();
-    std::lock_guard lock(mutex_);
-    stopped_ = true;
 }
 
 // One connection, from the attempt to its end. Returns true when the publisher is done.

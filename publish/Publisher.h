@@ -68,7 +68,7 @@ public:
     static constexpr std::chrono::milliseconds kDefaultFlush{3000};
 
     // Starts connecting and returns at once. Throws std::invalid_argument for options that
-    // can never work (a CA file that cannot be read, a client id too long).
+    // can never work (a CA file that cannot be read, a client id libmosquitto refuses).
     Publisher(PublisherOptions options, TroubleReport onTrouble);
     // A stop(kDefaultFlush) unless stop() was called.
     ~Publisher();

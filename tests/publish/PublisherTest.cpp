@@ -231,6 +231,24 @@ TEST(Publisher, ReadingsArriveInOrderAsTheExactJsonWithConsecutiveSamples) {
     EXPECT_TRUE(late.messages().front().retained);
 }
 
+TEST(Publisher, EachReadingCarriesTheOffsetInForceWhenItWasTaken) {
+    const EnvironmentForTest zone("TZ", "Europe/Berlin");
+    BrokerProcess broker;
+    Subscriber subscriber(broker.port(), kTopic);
+    Publisher publisher(Options(broker.port()), nullptr);
+    // Summer time began at 2026-03-29T01:00:00Z: one millisecond apart, an hour apart on the
+    // clock on the wall.
+    const std::int64_t change = 1774746000000;
+    for (const std::int64_t ms : {change - 1, change, change + 60'000})
+        publisher.publish(1.0f, std::nullopt,
+                          Publisher::Clock::time_point(std::chrono::milliseconds(ms)));
+    ASSERT_TRUE(WaitUntil([&] { return subscriber.messages().size() >= 3; }));
+    const std::vector<Message> received = subscriber.messages();
+    EXPECT_NE(received[0].payload.find("2026-03-29T01:59:59.999+01:00"), std::string::npos);
+    EXPECT_NE(received[1].payload.find("2026-03-29T03:00:00.000+02:00"), std::string::npos);
+    EXPECT_NE(received[2].payload.find("2026-03-29T03:01:00.000+02:00"), std::string::npos);
+}
+
 TEST(Publisher, ABrokerRestartMidRunLosesNoReading) {
     BrokerProcess broker(Persistent());
     Subscriber historian(broker.port(), kTopic, "historian", true);
