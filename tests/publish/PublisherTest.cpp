@@ -5,6 +5,7 @@
 #include "tests/publish/BrokerProcess.h"
 #include "tests/publish/ChildProcess.h"
 #include "tests/publish/Subscriber.h"
+#include "tests/publish/TcpProxy.h"
 #include "tests/publish/TestCertificates.h"
 #include "tests/publish/WaitUntil.h"
 
@@ -282,6 +283,48 @@ TEST(Publisher, ABrokerRestartMidRunLosesNoReading) {
     EXPECT_EQ(publisher.stop(), 0u);
     EXPECT_EQ(publisher.counts().delivered, published);
     EXPECT_EQ(publisher.counts().dropped, 0u);
+}
+
+TEST(Publisher, ReadingsNotAcknowledgedWhenTheConnectionBreaksGoAgainFirst) {
+    BrokerProcess broker;
+    Subscriber subscriber(broker.port(), kTopic);
+    publish_test::TcpProxy network(broker.port());
+    Troubles troubles;
+    Publisher publisher(Options(network.port()), troubles.report());
+    for (int i = 1; i <= 10; ++i)
+        publisher.publish(static_cast<float>(i));
+    ASSERT_TRUE(WaitUntil([&] { return publisher.counts().delivered == 10; }));
+
+    // The broker takes 11 to 60 and passes them on, but its acknowledgements are lost with the
+    // connection: the publisher must send them again, and before anything newer.
+    network.holdReplies(true);
+    for (int i = 11; i <= 60; ++i)
+        publisher.publish(static_cast<float>(i));
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::vector<Message> received = subscriber.messages();
+        return !received.empty() && SampleOf(received.back()) == 60;
+    }));
+    EXPECT_EQ(publisher.counts().delivered, 10u);
+    network.cut();
+    network.holdReplies(false);
+    for (int i = 61; i <= 80; ++i)
+        publisher.publish(static_cast<float>(i));
+
+    ASSERT_TRUE(WaitUntil([&] { return publisher.counts().delivered == 80; })) << troubles.all();
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::vector<Message> received = subscriber.messages();
+        return !received.empty() && SampleOf(received.back()) == 80;
+    }));
+    std::vector<std::uint64_t> samples;
+    for (const Message& message : subscriber.messages())
+        samples.push_back(SampleOf(message));
+    // 1 to 60, then 11 to 60 again (QoS 1 redelivery), then 61 to 80: nothing lost, nothing
+    // new ahead of an older reading.
+    std::vector<std::uint64_t> expected = Range(1, 60);
+    for (std::uint64_t sample : Range(11, 80))
+        expected.push_back(sample);
+    EXPECT_EQ(samples, expected);
+    EXPECT_EQ(publisher.stop(), 0u);
 }
 
 TEST(Publisher, PastTheQueueLimitTheOldestAreDroppedCountedAndSaidOnce) {
