@@ -102,18 +102,6 @@ void TcpProxy::run() {
             while (::read(wakeFds_[0], drained, sizeof drained) > 0) {
             }
         }
-        if (fds[1].revents & POLLIN) {
-            const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            const sockaddr_in target = Loopback(serverPort_);
-            if (client >= 0 && server >= 0 &&
-                ::connect(server, reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0) {
-                pairs_.push_back({client, server});
-            } else {
-                if (client >= 0) ::close(client);
-                if (server >= 0) ::close(server);
-            }
-        }
         std::vector<Pair> alive;
         for (std::size_t i = 0; i < pairs_.size(); ++i) {
             const Pair pair = pairs_[i];
@@ -132,6 +120,19 @@ void TcpProxy::run() {
             }
         }
         pairs_ = std::move(alive);
+        // Only after the pairs polled above are done with: a new pair has no entry in `fds`.
+        if (fds[1].revents & POLLIN) {
+            const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            const sockaddr_in target = Loopback(serverPort_);
+            if (client >= 0 && server >= 0 &&
+                ::connect(server, reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0) {
+                pairs_.push_back({client, server});
+            } else {
+                if (client >= 0) ::close(client);
+                if (server >= 0) ::close(server);
+            }
+        }
     }
 }
 
