@@ -283,9 +283,15 @@ void Publisher::Session::deliverTroubles() {
         std::lock_guard lock(mutex_);
         messages.swap(troubles_);
     }
-    if (onTrouble_)
-        for (const std::string& message : messages)
+    if (!onTrouble_) return;
+    for (const std::string& message : messages) {
+        try {
             onTrouble_(message);
+        } catch (...) {
+            // An exception has nowhere to go on this thread but std::terminate; publishing
+            // goes on without that one report.
+        }
+    }
 }
 
 // ---- libmosquitto's callbacks, on the network thread ----

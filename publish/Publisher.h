@@ -62,7 +62,8 @@ public:
     using Clock = std::chrono::system_clock;
     // Called on the publisher's own thread, never on the thread that calls publish(), and
     // with no lock of the publisher held. A window hands it on to its own thread (with Qt:
-    // QMetaObject::invokeMethod(window, ..., Qt::QueuedConnection)).
+    // QMetaObject::invokeMethod(window, ..., Qt::QueuedConnection)). It should not throw; what
+    // it throws is dropped.
     using TroubleReport = std::function<void(const std::string& message)>;
 
     static constexpr std::chrono::milliseconds kDefaultFlush{3000};
