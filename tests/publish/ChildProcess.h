@@ -13,7 +13,8 @@ namespace publish_test {
 void RunToEnd(const std::vector<std::string>& argv, const std::string& logFile,
               std::chrono::milliseconds limit = std::chrono::seconds(60));
 
-// Starts `argv` with stdout and stderr appended to `logFile`, stdin from /dev/null.
+// Starts `argv` with stdout and stderr appended to `logFile`, stdin from /dev/null. The child is
+// killed when the thread that started it ends, a crash included.
 pid_t Start(const std::vector<std::string>& argv, const std::string& logFile);
 
 // Waits at most `limit` for `pid` to end; true when it did (and was reaped).
