@@ -1,0 +1,45 @@
+#include "tests/publish/TestCertificates.h"
+
+#include "tests/publish/ChildProcess.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace publish_test {
+
+void TestCertificates::makeCa(const std::string& name) const {
+    RunToEnd({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+              "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2", "-subj",
+              "/CN=" + name + " for the publish tests", "-keyout", folder_.file(name + ".key"),
+              "-out", folder_.file(name + ".crt")},
+             folder_.file("openssl.log"));
+}
+
+TestCertificates::TestCertificates() {
+    makeCa("ca");
+    makeCa("other-ca");
+    {
+        std::ofstream extensions(folder_.file("broker.ext"));
+        extensions << "basicConstraints=CA:FALSE\n"
+                   << "keyUsage=digitalSignature,keyEncipherment\n"
+                   << "extendedKeyUsage=serverAuth\n"
+                   << "subjectAltName=IP:127.0.0.1,DNS:localhost\n";
+    }
+    RunToEnd({"openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+              "-nodes", "-subj", "/CN=localhost", "-keyout", folder_.file("broker.key"), "-out",
+              folder_.file("broker.csr")},
+             folder_.file("openssl.log"));
+    RunToEnd({"openssl", "x509", "-req", "-in", folder_.file("broker.csr"), "-CA",
+              folder_.file("ca.crt"), "-CAkey", folder_.file("ca.key"), "-CAcreateserial", "-days",
+              "2", "-extfile", folder_.file("broker.ext"), "-out", folder_.file("broker.crt")},
+             folder_.file("openssl.log"));
+    std::filesystem::create_directory(hashedCaFolder());
+    std::filesystem::copy_file(folder_.file("ca.crt"), hashedCaFolder() + "/ca.crt");
+    RunToEnd({"openssl", "rehash", hashedCaFolder()}, folder_.file("openssl.log"));
+}
+
+TlsFiles TestCertificates::broker() const {
+    return {folder_.file("ca.crt"), folder_.file("broker.crt"), folder_.file("broker.key")};
+}
+
+} // namespace publish_test
