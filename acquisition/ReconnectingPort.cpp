@@ -13,6 +13,17 @@ void ReconnectingPort::ClosePort() {
     waiting_ = false;
 }
 
+void ReconnectingPort::waitForDevice() {
+    if (port_.IsPortOpen()) {
+        try {
+            port_.ClosePort();
+        } catch (const std::runtime_error&) {
+            // Closed already.
+        }
+    }
+    waiting_ = true;
+}
+
 bool ReconnectingPort::TryReopen() {
     if (!waiting_) return port_.IsPortOpen();
     if (!port_.TryReopen()) return false;

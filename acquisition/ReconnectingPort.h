@@ -20,6 +20,9 @@ public:
     explicit ReconnectingPort(SerialPort& port) : port_(port) {}
 
     bool isWaiting() const { return waiting_; }
+    // Waits for a device that could not be opened, as for one that went away: a run with no
+    // window keeps trying the port it was told to poll.
+    void waitForDevice();
 
     void SetDeviceName(const std::string& name) override { port_.SetDeviceName(name); }
     void OpenPort() override;

@@ -7,6 +7,7 @@
 #include "app/HandlerGuard.h"
 #include "app/MainWindowGeometry.h"
 #include "app/PortChoices.h"
+#include "app/PublishedLog.h"
 #include "app/WindowTargets.h"
 #include "app/widgets/SevenSegmentReadout.h"
 #include "chart/ChartWidget.h"
@@ -61,11 +62,18 @@ void TForm1::createComponents() {
     readout2Target_ = std::make_unique<ReadoutOnWidget>(*iSevenSegmentAnalog2);
     chartTarget_ = std::make_unique<ChartOnWidget>(*iPlot1);
     logTarget_ = std::make_unique<LogOnText>(*journaledLog_, decimalSeparator_);
+    publishedLog_ = std::make_unique<PublishedLog>(*logTarget_, [this]() -> std::optional<float> {
+        // The temperature sensor's second reading, where the window shows one.
+        if (state_.SensorKind != protocol::SensorType::Temperature ||
+            !iSevenSegmentAnalog2->isVisible())
+            return std::nullopt;
+        return static_cast<float>(iSevenSegmentAnalog2->value());
+    });
     simulation_ = std::make_unique<SimulatedReading>(state_, readingTargets());
 }
 
 ReadingTargets TForm1::readingTargets() const {
-    return {*readout1Target_, *readout2Target_, *chartTarget_, *logTarget_};
+    return {*readout1Target_, *readout2Target_, *chartTarget_, *publishedLog_};
 }
 
 void TForm1::connectHandlers() {
@@ -211,6 +219,21 @@ void TForm1::offerPorts() {
         widest = std::max(widest, metrics.horizontalAdvance(choice));
     popup->setMinimumWidth(widest + popup->verticalScrollBar()->sizeHint().width() +
                            2 * popup->frameWidth() + metrics.averageCharWidth() * 2);
+}
+
+void TForm1::fillPortAndPeriod(const std::optional<QString>& port,
+                               const std::optional<QString>& period) {
+    if (port) Edit1->setText(*port);
+    if (period) Edit2->setText(*period);
+}
+
+void TForm1::publishReadings(std::unique_ptr<publish::Publisher> publisher) {
+    publisher_ = std::move(publisher);
+    publishedLog_->publishTo(publisher_.get());
+}
+
+void TForm1::reportTrouble(const QString& message) {
+    errorBox_.report(message);
 }
 
 void TForm1::setPortButtonCaption(const std::string& caption) {

@@ -13,12 +13,17 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class AcquisitionCycle;
 class AcquisitionTimer;
 class ChartOnWidget;
 class ChartWidget;
 class LogOnText;
+class PublishedLog;
+namespace publish {
+class Publisher;
+} // namespace publish
 namespace datalog {
 class Journal;
 class JournaledLog;
@@ -70,6 +75,14 @@ public:
 
     // Where the journal of the log is kept, one file per run.
     static QString DefaultJournalFolder();
+
+    // What the command line asks of the window before it polls: the port and period fields as
+    // if typed, and every reading that reaches the log published to a broker.
+    void fillPortAndPeriod(const std::optional<QString>& port,
+                           const std::optional<QString>& period);
+    void publishReadings(std::unique_ptr<publish::Publisher> publisher);
+    // A failure met outside any handler (publishing, the journal): said once in the error box.
+    void reportTrouble(const QString& message);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -145,6 +158,8 @@ private:
     std::unique_ptr<ReadoutOnWidget> readout2Target_;
     std::unique_ptr<ChartOnWidget> chartTarget_;
     std::unique_ptr<LogOnText> logTarget_;
+    std::unique_ptr<PublishedLog> publishedLog_;
+    std::unique_ptr<publish::Publisher> publisher_;
     std::unique_ptr<SimulatedReading> simulation_;
     std::unique_ptr<AcquisitionCycle> cycle_;
     std::unique_ptr<PortButton> portButton_;

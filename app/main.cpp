@@ -1,26 +1,87 @@
 #include "acquisition/ProgramState.h"
 #include "app/CommandLine.h"
+#include "app/HeadlessRun.h"
 #include "app/MainWindow.h"
 #include "app/ProgramIdentity.h"
+#include "app/PublisherSetUp.h"
+#include "app/StopSignals.h"
 #include "dialogs/QtDialogs.h"
 
 #include <QApplication>
+#include <QMetaObject>
 #include <QTimer>
 
-int main(int argc, char* argv[]) {
-    const CommandLine commandLine = ParseCommandLine(ArgumentsOf(argc, argv));
-    if (commandLine.next != CommandLine::Next::StartWindow) return FinishWithoutWindow(commandLine);
+#include <cstdio>
+#include <stdexcept>
 
-    // Not the name of the link the program was started through: the journal's folder follows it.
-    QApplication::setApplicationName(QString::fromLatin1(kProgramName));
-    QApplication::setApplicationVersion(ProgramVersion());
-    QApplication::setDesktopFileName(QString::fromLatin1(kDesktopId));
+namespace {
+
+int RunWithoutWindow(int argc, char* argv[], const CommandLine& commandLine) {
+    QCoreApplication application(argc, argv);
+    std::unique_ptr<publish::Publisher> publisher;
+    try {
+        publisher =
+            MakePublisher(commandLine, TForm1::kBuildSensorKind, [](const std::string& message) {
+                std::fprintf(stderr, "%s\n", message.c_str());
+            });
+    } catch (const std::invalid_argument& bad) {
+        std::fprintf(stderr, "%s: %s\n", kProgramName, bad.what());
+        return kUsageErrorExit;
+    }
+    HeadlessRun run(commandLine, std::move(publisher));
+    OnStopSignal([&run] {
+        run.stop();
+        QCoreApplication::quit();
+    });
+    run.start();
+    return QCoreApplication::exec();
+}
+
+int RunWindow(int argc, char* argv[], const CommandLine& commandLine) {
     QApplication application(argc, argv);
     ProgramState state;
     QtDialogs dialogs;
     TForm1 Form1(state, dialogs);
+    try {
+        Form1.publishReadings(MakePublisher(
+            commandLine, TForm1::kBuildSensorKind, [&Form1](const std::string& message) {
+                // From the publisher's own thread: shown on the window's.
+                QMetaObject::invokeMethod(
+                    &Form1,
+                    [&Form1, text = QString::fromStdString(message)] { Form1.reportTrouble(text); },
+                    Qt::QueuedConnection);
+            }));
+    } catch (const std::invalid_argument& bad) {
+        std::fprintf(stderr, "%s: %s\n", kProgramName, bad.what());
+        return kUsageErrorExit;
+    }
+    Form1.fillPortAndPeriod(commandLine.port, commandLine.period);
     Form1.show();
-    QTimer::singleShot(0, &Form1,
-                       [&Form1] { Form1.restoreUnfinishedRun(TForm1::RestoreMode::Ask); });
+    QTimer::singleShot(0, &Form1, [&Form1, start = commandLine.start] {
+        if (!start) {
+            Form1.restoreUnfinishedRun(TForm1::RestoreMode::Ask);
+            return;
+        }
+        // Nobody may be there to answer: an autostarted tool restores, then polls.
+        Form1.restoreUnfinishedRun(TForm1::RestoreMode::WithoutAsking);
+        Form1.Button2Click();
+    });
     return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    const CommandLine commandLine = ParseCommandLine(ArgumentsOf(argc, argv));
+    if (commandLine.next == CommandLine::Next::Print ||
+        commandLine.next == CommandLine::Next::Refuse)
+        return FinishWithoutWindow(commandLine);
+
+    // Not the name of the link the program was started through: the journal's folder follows it.
+    QCoreApplication::setApplicationName(QString::fromLatin1(kProgramName));
+    QCoreApplication::setApplicationVersion(ProgramVersion());
+    QApplication::setDesktopFileName(QString::fromLatin1(kDesktopId));
+    if (commandLine.next == CommandLine::Next::RunWithoutWindow)
+        return RunWithoutWindow(argc, argv, commandLine);
+    return RunWindow(argc, argv, commandLine);
 }

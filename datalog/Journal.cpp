@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
@@ -17,11 +18,14 @@ QByteArray OnDisk(QStringView text) {
     return WithCrLfLineBreaks(text).toLocal8Bit();
 }
 
-QString TroubleText(const QString& where, int error) {
+QString TroubleText(const QString& where, int error, bool logFile) {
     const QString reason = QString::fromLocal8Bit(std::generic_category().message(error));
-    return QStringLiteral(
-               "备份文件无法写入（%1）：%2\n读数照常记录在窗口中；备份恢复写入后会自动补齐。")
-        .arg(reason, QDir::toNativeSeparators(where));
+    const QString text =
+        logFile
+            ? QStringLiteral("日志文件无法写入（%1）：%2\n读数暂存在内存中；恢复写入后会自动补齐。")
+            : QStringLiteral(
+                  "备份文件无法写入（%1）：%2\n读数照常记录在窗口中；备份恢复写入后会自动补齐。");
+    return text.arg(reason, QDir::toNativeSeparators(where));
 }
 
 } // namespace
@@ -29,6 +33,9 @@ QString TroubleText(const QString& where, int error) {
 Journal::Journal(QString folder, QDateTime runStart, WholeLog wholeLog, TroubleReport onTrouble)
     : folder_(std::move(folder)), runStart_(std::move(runStart)), wholeLog_(std::move(wholeLog)),
       onTrouble_(std::move(onTrouble)) {}
+
+Journal::Journal(AppendingTo file, TroubleReport onTrouble)
+    : appendingTo_(std::move(file.path)), onTrouble_(std::move(onTrouble)) {}
 
 Journal::~Journal() {
     // Left for the next start to find, flushed so that a power cut soon after loses nothing.
@@ -63,9 +70,15 @@ void Journal::encodeAppended(QStringView piece) {
 }
 
 void Journal::write(const QByteArray& bytes) {
+    // A log file someone removed is made again before the line goes anywhere.
+    if (appendsOnly() && file_ && !file_->isStillInPlace()) file_.reset();
     if (!ensureFile()) {
-        rewriteWhole_ = true;
-        fail(errno);
+        const int error = errno;
+        if (appendsOnly())
+            pending_ = bytes;
+        else
+            rewriteWhole_ = true;
+        fail(error);
         return;
     }
     if (!file_->append(bytes)) {
@@ -131,6 +144,10 @@ void Journal::tick() {
     }
     if (!file_) return;
     if (!file_->isStillInPlace()) {
+        if (appendsOnly()) {
+            file_.reset(); // made again at the next line
+            return;
+        }
         rewriteWhole_ = true;
         pending_.clear();
         fail(ENOENT);
@@ -138,7 +155,7 @@ void Journal::tick() {
     }
     if (unsynced_) {
         if (!file_->sync()) {
-            rewriteWhole_ = true;
+            rewriteWhole_ = !appendsOnly();
             fail(errno);
             return;
         }
@@ -149,6 +166,10 @@ void Journal::tick() {
 }
 
 void Journal::repair() {
+    if (appendsOnly() && (!file_ || !file_->isStillInPlace())) {
+        file_.reset();
+        if (!ensureFile()) return;
+    }
     if (!rewriteWhole_ && file_ && file_->isStillInPlace()) {
         if (!file_->append(pending_)) return;
         pending_.clear();
@@ -179,6 +200,12 @@ void Journal::discard() {
 
 bool Journal::ensureFile() {
     if (file_) return true;
+    if (appendsOnly()) {
+        const QString folder = QFileInfo(appendingTo_).absolutePath();
+        if (!QDir().mkpath(folder)) return false;
+        file_ = JournalFile::OpenForAppending(appendingTo_);
+        return file_ != nullptr;
+    }
     if (!QDir().mkpath(folder_)) return false;
     // Two runs started in the same second get names of their own.
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -197,7 +224,10 @@ void Journal::fail(int error) {
     const bool firstOfItsKind = !failing_;
     failing_ = true;
     if (firstOfItsKind && onTrouble_)
-        onTrouble_(TroubleText(file_ ? file_->path() : folder_, error != 0 ? error : EIO));
+        onTrouble_(TroubleText(appendsOnly() ? appendingTo_
+                               : file_       ? file_->path()
+                                             : folder_,
+                               error != 0 ? error : EIO, appendsOnly()));
 }
 
 void Journal::recovered() {
@@ -205,6 +235,7 @@ void Journal::recovered() {
 }
 
 void Journal::saveState() {
+    if (appendsOnly()) return;
     if (file_ && WriteJournalState(file_->path(), state_)) stateOnDisk_ = state_;
 }
 

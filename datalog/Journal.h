@@ -32,6 +32,13 @@ public:
     using WholeLog = std::function<QString()>;
 
     Journal(QString folder, QDateTime runStart, WholeLog wholeLog, TroubleReport onTrouble);
+
+    // A run with no window, whose log is one file it appends to (made when missing): the same
+    // writing and flushing, with no saved-lines state and no text of its own to write again.
+    struct AppendingTo {
+        QString path;
+    };
+    Journal(AppendingTo file, TroubleReport onTrouble);
     ~Journal();
     Journal(const Journal&) = delete;
     Journal& operator=(const Journal&) = delete;
@@ -70,9 +77,11 @@ private:
     void countLines(QStringView text);
     void countAppended(QStringView piece);
     qint64 lineCount() const;
+    bool appendsOnly() const { return !appendingTo_.isEmpty(); }
 
     QString folder_;
     QDateTime runStart_;
+    QString appendingTo_; // the file of a run with no window; empty for a window's journal
     WholeLog wholeLog_;
     TroubleReport onTrouble_;
     std::unique_ptr<JournalFile> file_;

@@ -20,6 +20,8 @@ public:
     // An existing file, locked, for taking over. nullptr when it cannot be opened or another
     // process holds it.
     static std::unique_ptr<JournalFile> Open(const QString& path);
+    // The file at `path` to append to, made when missing, locked. nullptr on failure.
+    static std::unique_ptr<JournalFile> OpenForAppending(const QString& path);
     // Whether a running process holds the file at `path` locked.
     static bool IsHeldElsewhere(const QString& path);
 

@@ -121,11 +121,8 @@ private:
     qint64 size_ = 0;
 };
 
-} // namespace
-
-std::unique_ptr<JournalFile> JournalFile::Create(const QString& path) {
-    const int fd =
-        OpenRetrying(QFile::encodeName(path), O_WRONLY | O_CREAT | O_EXCL | O_APPEND, 0600);
+// Locked, or given back.
+std::unique_ptr<JournalFile> Take(int fd, const QString& path) {
     if (fd < 0) return nullptr;
     if (!LockExclusively(fd)) {
         ::close(fd);
@@ -134,14 +131,19 @@ std::unique_ptr<JournalFile> JournalFile::Create(const QString& path) {
     return std::make_unique<PosixJournalFile>(fd, path);
 }
 
+} // namespace
+
+std::unique_ptr<JournalFile> JournalFile::Create(const QString& path) {
+    return Take(OpenRetrying(QFile::encodeName(path), O_WRONLY | O_CREAT | O_EXCL | O_APPEND, 0600),
+                path);
+}
+
 std::unique_ptr<JournalFile> JournalFile::Open(const QString& path) {
-    const int fd = OpenRetrying(QFile::encodeName(path), O_WRONLY | O_APPEND);
-    if (fd < 0) return nullptr;
-    if (!LockExclusively(fd)) {
-        ::close(fd);
-        return nullptr;
-    }
-    return std::make_unique<PosixJournalFile>(fd, path);
+    return Take(OpenRetrying(QFile::encodeName(path), O_WRONLY | O_APPEND), path);
+}
+
+std::unique_ptr<JournalFile> JournalFile::OpenForAppending(const QString& path) {
+    return Take(OpenRetrying(QFile::encodeName(path), O_WRONLY | O_APPEND | O_CREAT, 0644), path);
 }
 
 bool JournalFile::IsHeldElsewhere(const QString& path) {

@@ -214,6 +214,10 @@ std::unique_ptr<JournalFile> JournalFile::Open(const QString& path) {
     return Take(OpenShared(NativePath(path), GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING), path);
 }
 
+std::unique_ptr<JournalFile> JournalFile::OpenForAppending(const QString& path) {
+    return Take(OpenShared(NativePath(path), GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS), path);
+}
+
 bool JournalFile::IsHeldElsewhere(const QString& path) {
     HANDLE file = OpenShared(NativePath(path), GENERIC_READ, OPEN_EXISTING);
     if (file == INVALID_HANDLE_VALUE) return false;

@@ -43,9 +43,10 @@ stop_all() {
   return 0
 }
 
-# Starts the program and waits until its main window is mapped; sets WINDOW.
+# Starts the program (with the options in the array PROGRAM_OPTIONS, if set) and waits until its
+# main window is mapped; sets WINDOW.
 start_program() {
-  "$PROGRAM" &
+  "$PROGRAM" ${PROGRAM_OPTIONS[@]+"${PROGRAM_OPTIONS[@]}"} &
   PROGRAM_PID=$!
   WINDOW=$(timeout 30 xdotool search --sync --onlyvisible --name '澜珀-传感器实时监测软件' | head -n1)
   [ -n "$WINDOW" ] || { echo "main window did not appear"; return 1; }

@@ -43,6 +43,14 @@ layout)
   done
   svg="$root/usr/share/icons/hicolor/scalable/apps/$id.svg"
   grep -q '<svg' "$svg" || fail "no scalable icon at $svg"
+  unit="$root/lib/systemd/system/sensor-monitor.service"
+  [ -f "$unit" ] || unit="$root/usr/lib/systemd/system/sensor-monitor.service"
+  grep -q '^ExecStart=/usr/bin/sensor-monitor --no-window ' "$unit" ||
+    fail "no service that runs the command with no window"
+  if command -v systemd-analyze >/dev/null; then
+    systemd-analyze verify --man=no "$unit" 2>&1 | grep -v -e 'not found' -e 'Cannot' -e 'Failed to' -e '^$' |
+      grep . && fail "the service file does not verify"
+  fi
   man_page="$root/usr/share/man/man1/sensor-monitor.1.gz"
   MANWIDTH=80 man -l "$man_page" 2>&1 | grep -q -- '--version' || fail "the man page does not render"
   [ "$(dpkg-deb -f "$deb" Package)" = sensor-monitor ] || fail "the package is not sensor-monitor"

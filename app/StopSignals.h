@@ -1,0 +1,8 @@
+#pragma once
+
+#include <functional>
+
+// Asks the running program to end cleanly when the system asks it to stop (SIGTERM or SIGINT;
+// on Windows, Ctrl+C or the console closing): `stop` runs on the thread of the event loop,
+// never inside a signal handler. One implementation per platform.
+void OnStopSignal(std::function<void()> stop);
