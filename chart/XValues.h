@@ -39,7 +39,8 @@ private:
 
     static double StretchValue(const Stretch& stretch, std::size_t offset) {
         // The same expression on the way in and out, so a value kept this way comes back
-        // to the bit.
+        // to the bit. The first is returned as it is: -0.0 + 0 would be +0.0.
+        if (offset == stretch.offset) return stretch.first;
         return stretch.first + static_cast<double>(offset - stretch.offset);
     }
     static double ValueIn(const Chunk& chunk, std::size_t offset);

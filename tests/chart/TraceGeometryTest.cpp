@@ -95,3 +95,15 @@ TEST(TraceGeometry, FarAwayPointsStayNearThePlot) {
         << bounds.x() << "," << bounds.y() << " " << bounds.width() << "x" << bounds.height();
     EXPECT_GT(geometry.path.elementCount(), 4);
 }
+
+TEST(TraceGeometry, AViewBetweenTwoPointsShowsTheLineJoiningThem) {
+    // A million sample numbers, a gap, a million more; the view lies inside the gap.
+    const auto gap = [](int i) { return i < 1000000 ? i : i + 1000000.0; };
+    const Channel channel = WithPoints(Interpolation::Straight, 2000000, gap);
+    const TraceGeometry geometry = GeometryOf(channel, XAxis(1500000, 10), 0, 4000);
+    EXPECT_TRUE(geometry.columns.isEmpty());
+    ASSERT_EQ(geometry.path.elementCount(), 2);
+    const QRectF bounds = geometry.path.boundingRect();
+    EXPECT_LE(bounds.left(), Plot.left());
+    EXPECT_GE(bounds.right(), Plot.right());
+}
