@@ -35,9 +35,10 @@ namespace {
 const QSize WidgetSize(770, 600);
 ScriptedDialogs noDialogs;
 
-// A reading as the sensor gives it: a float, widened to double. A slow swing with noise.
+// A reading as the sensor gives it: a float, widened to double. A swing of a few hundred
+// samples with noise on it, so a zoomed-out column runs most of the plot's height.
 double Reading(std::int64_t i) {
-    return static_cast<float>(2000 + 1500 * std::sin(static_cast<double>(i) * 1e-5) +
+    return static_cast<float>(2000 + 1500 * std::sin(static_cast<double>(i) * 0.01) +
                               static_cast<double>(i * 7919 % 97));
 }
 
@@ -211,6 +212,19 @@ void PaintTheOldWay(benchmark::State& state, std::int64_t count, Data data, View
     state.counters["points_held"] = static_cast<double>(held.points.size());
 }
 
+// Points added to the live chart one by one, without the repaint (which the widget only
+// asks for): what a reading costs the chart in each acquisition tick.
+void AddPoint(benchmark::State& state, std::int64_t count) {
+    Held& held = HeldWith(count, Data::SampleNumbers);
+    ShowView(held.chart->model(), View::Tracking, 0, 0);
+    auto next = static_cast<std::int64_t>(held.chart->model().channel(0).points.size());
+    for (auto _ : state) {
+        held.chart->addPoint(0, static_cast<double>(next), Reading(next));
+        ++next;
+    }
+    state.counters["points_held_at_start"] = static_cast<double>(count);
+}
+
 // The live case: one new point, then the repaint it asks for, with the X axis tracking the
 // last 100 samples.
 void AddPointAndRepaintTracking(benchmark::State& state, std::int64_t count) {
@@ -344,6 +358,13 @@ void RegisterAll() {
                           AddPointAndRepaintTrackingTheOldWay, count)
             ->Unit(benchmark::kMillisecond)
             ->MinTime(0.5);
+    }
+
+    // Each adds 100,000 points to the chart it is given; the smallest is filled afresh.
+    for (std::int64_t count : {std::int64_t{1'000}, kSizes[0], kSizes[1], kSizes[2]}) {
+        RegisterBenchmark(Name("BM_AddPoint", "", count).c_str(), AddPoint, count)
+            ->Unit(benchmark::kMicrosecond)
+            ->Iterations(100'000);
     }
 
     // A log opened three times: X from 0 again at each third, every point in view.

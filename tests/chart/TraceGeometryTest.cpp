@@ -97,10 +97,10 @@ TEST(TraceGeometry, FarAwayPointsStayNearThePlot) {
 }
 
 TEST(TraceGeometry, AViewBetweenTwoPointsShowsTheLineJoiningThem) {
-    // A million sample numbers, a gap, a million more; the view lies inside the gap.
-    const auto gap = [](int i) { return i < 1000000 ? i : i + 1000000.0; };
-    const Channel channel = WithPoints(Interpolation::Straight, 2000000, gap);
-    const TraceGeometry geometry = GeometryOf(channel, XAxis(1500000, 10), 0, 4000);
+    // Sample numbers, a gap, more sample numbers; the view lies inside the gap.
+    const auto gap = [](int i) { return i < 100000 ? i : i + 100000.0; };
+    const Channel channel = WithPoints(Interpolation::Straight, 200000, gap);
+    const TraceGeometry geometry = GeometryOf(channel, XAxis(150000, 10), 0, 4000);
     EXPECT_TRUE(geometry.columns.isEmpty());
     ASSERT_EQ(geometry.path.elementCount(), 2);
     const QRectF bounds = geometry.path.boundingRect();

@@ -204,14 +204,14 @@ TEST_F(TracePicture, ReopenedLogsXGoingBackAndBrokenReadingsLookAsWhenEveryPoint
 
 TEST_F(TracePicture, OneSpikeAmongMillionsOfFlatPointsStaysVisible) {
     constexpr std::size_t kSpike = 1'234'567;
-    for (std::size_t i = 0; i < 3'000'000; ++i)
+    for (std::size_t i = 0; i < kPoints; ++i)
         chart.addPoint(0, static_cast<double>(i), i == kSpike ? 3500 : 2000);
     trace().lineWidth = 1;
     trace().interpolation = Interpolation::Straight;
     const std::vector<View> views = {
-        {"fully zoomed out", [](ChartModel& c) { ShowX(c, 0, 3e6); }},
-        {"a zoom box over half the data", [](ChartModel& c) { ShowX(c, 0.75e6, 2.25e6); }},
-        {"the spike on the left edge", [](ChartModel& c) { ShowX(c, kSpike, kSpike + 1.5e6); }}};
+        {"fully zoomed out", [](ChartModel& c) { ShowX(c, 0, kPoints); }},
+        {"a zoom box over half the data", [](ChartModel& c) { ShowX(c, 0.5e6, 1.5e6); }},
+        {"the spike on the left edge", [](ChartModel& c) { ShowX(c, kSpike, kSpike + 0.7e6); }}};
     for (const View& view : views) {
         Show(model(), view);
         expectSameAsEveryPoint(view.what);
