@@ -10,13 +10,6 @@ constexpr double kNotFinite = std::numeric_limits<double>::quiet_NaN();
 
 } // namespace
 
-std::size_t BlockExtremes::PointsPerEntry(int level) {
-    std::size_t points = kFanOut;
-    for (int l = 0; l < level; ++l)
-        points *= kFanOut;
-    return points;
-}
-
 std::size_t BlockExtremes::entriesAt(int level) const {
     return level < 0 ? count_ : levels_[level].size();
 }

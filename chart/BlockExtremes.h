@@ -42,7 +42,12 @@ private:
         double high;
     };
 
-    static std::size_t PointsPerEntry(int level);
+    static constexpr std::size_t PointsPerEntry(int level) {
+        std::size_t points = kFanOut;
+        for (int l = 0; l < level; ++l)
+            points *= kFanOut;
+        return points;
+    }
     std::size_t entriesAt(int level) const;
     // Level -1 is the values themselves. Each returns true when it met a value that is not
     // finite, whose index it then puts in `stop`.

@@ -17,7 +17,7 @@ struct RunningFigures {
 // The points of one channel, kept in the order they were added: never sorted, replaced or
 // dropped, and each X and Y given back exactly as it was added. For the usual points, X the
 // sample number and Y a reading (a float), a point costs a little over 4 bytes: see XValues
-// and YValues. Any other point is kept exactly too, in at most 16 bytes.
+// and YValues. Any other point is kept exactly too, in about the 16 bytes of two doubles.
 //
 // X usually ascends (sample numbers), but a reload or a wrapped counter starts again lower.
 // The series therefore remembers where each ascending run begins, so a search by X can
