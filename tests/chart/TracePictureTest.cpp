@@ -263,3 +263,15 @@ TEST_F(TracePicture, TheTraceLiesWithinAPixelOfALineThroughEveryPoint) {
         EXPECT_EQ(UnmatchedTracePixels(reference, image, plot), 0) << view.what;
     }
 }
+
+TEST_F(TracePicture, XWhoseMapCannotBeBisectedLooksAsWhenEveryPointIsVisited) {
+    // Near the top of the double range the map's arithmetic overflows for other X, so the
+    // chart cannot rely on pixels following X and looks at each point.
+    for (std::size_t i = 0; i < 10'000; ++i)
+        chart.addPoint(0, 1e308, Reading(i));
+    model().pauseAll();
+    model().xAxis(0).min = 1e308;
+    model().xAxis(0).span = 200;
+    ShowY(model(), 0, 4000);
+    expectSameAsEveryPoint("every X at 1e308");
+}
