@@ -83,22 +83,16 @@ void PaintEnvelope(QPainter& painter, const TraceGeometry& geometry, const Chann
 }
 
 void PaintTraces(QPainter& painter, const ChartModel& chart, const QRect& plot) {
-    painter.save();
-    painter.setClipRect(plot);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(Qt::NoBrush);
     for (int i = 0; i < chart.channelCount(); ++i) {
         const Channel& channel = chart.channel(i);
         const Axis* xAxis = chart.findXAxis(channel.xAxisName);
         const Axis* yAxis = chart.findYAxis(channel.yAxisName);
         if (!channel.visible || !xAxis || !yAxis) continue;
-        const TraceGeometry geometry =
-            TraceGeometryOf(channel, XScaleOf(*xAxis, plot), YScaleOf(*yAxis, plot), QRectF(plot));
-        painter.setPen(TracePen(channel));
-        if (!geometry.path.isEmpty()) painter.drawPath(geometry.path);
-        PaintEnvelope(painter, geometry, channel);
+        PaintTrace(
+            painter, channel,
+            TraceGeometryOf(channel, XScaleOf(*xAxis, plot), YScaleOf(*yAxis, plot), QRectF(plot)),
+            plot);
     }
-    painter.restore();
 }
 
 void PaintXAxis(QPainter& painter, const Axis& axis, const QRect& plot, const QRect& band) {
@@ -227,6 +221,18 @@ void PaintCursor(QPainter& painter, const ChartModel& chart, const QRect& plot) 
 }
 
 } // namespace
+
+void PaintTrace(QPainter& painter, const Channel& channel, const TraceGeometry& geometry,
+                const QRect& plot) {
+    painter.save();
+    painter.setClipRect(plot);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(TracePen(channel));
+    if (!geometry.path.isEmpty()) painter.drawPath(geometry.path);
+    PaintEnvelope(painter, geometry, channel);
+    painter.restore();
+}
 
 void PaintChart(QPainter& painter, const ChartModel& chart, const ChartLayout& layout) {
     painter.save();

@@ -2,8 +2,27 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ranges>
 
 namespace {
+
+// Bisections over the points first..end-1 by X, as std::lower_bound and std::upper_bound
+// over an array of X would do.
+std::size_t FirstNotBelow(const PointSeries& points, std::size_t first, std::size_t end,
+                          double value) {
+    const auto indices = std::views::iota(first, end);
+    const auto at =
+        std::ranges::lower_bound(indices, value, {}, [&](std::size_t i) { return points.x(i); });
+    return first + static_cast<std::size_t>(at - indices.begin());
+}
+
+std::size_t FirstAbove(const PointSeries& points, std::size_t first, std::size_t end,
+                       double value) {
+    const auto indices = std::views::iota(first, end);
+    const auto at =
+        std::ranges::upper_bound(indices, value, {}, [&](std::size_t i) { return points.x(i); });
+    return first + static_cast<std::size_t>(at - indices.begin());
+}
 
 void AppendMerged(std::vector<IndexSpan>& spans, IndexSpan span) {
     if (!spans.empty() && span.first <= spans.back().last) {
@@ -24,7 +43,6 @@ bool JumpCrosses(const PointSeries& points, std::size_t from, double low, double
 std::vector<IndexSpan> VisibleSpans(const PointSeries& points, double low, double high,
                                     std::size_t margin) {
     std::vector<IndexSpan> spans;
-    const std::vector<double>& xs = points.xs();
     const std::vector<std::size_t>& runs = points.runStarts();
     for (std::size_t run = 0; run < runs.size(); ++run) {
         const std::size_t start = runs[run];
@@ -33,9 +51,8 @@ std::vector<IndexSpan> VisibleSpans(const PointSeries& points, double low, doubl
             AppendMerged(spans, {start - 1, start});
 
         // [inside, beyond) are the points within low .. high.
-        const auto begin = xs.begin();
-        const std::size_t inside = std::lower_bound(begin + start, begin + end, low) - begin;
-        const std::size_t beyond = std::upper_bound(begin + inside, begin + end, high) - begin;
+        const std::size_t inside = FirstNotBelow(points, start, end, low);
+        const std::size_t beyond = FirstAbove(points, inside, end, high);
         const bool straddles = inside == beyond && inside > start && inside < end;
         if (inside == beyond && !straddles) continue;
 
@@ -58,13 +75,11 @@ std::optional<std::size_t> NearestByX(const PointSeries& points, double x) {
             nearestDistance = distance;
         }
     };
-    const std::vector<double>& xs = points.xs();
     const std::vector<std::size_t>& runs = points.runStarts();
     for (std::size_t run = 0; run < runs.size(); ++run) {
         const std::size_t start = runs[run];
         const std::size_t end = points.runEnd(run);
-        const std::size_t at =
-            std::lower_bound(xs.begin() + start, xs.begin() + end, x) - xs.begin();
+        const std::size_t at = FirstNotBelow(points, start, end, x);
         if (at > start) consider(at - 1);
         if (at < end) consider(at);
     }

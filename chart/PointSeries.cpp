@@ -3,20 +3,23 @@
 #include <algorithm>
 
 void PointSeries::append(double x, double y) {
-    // Both arrays grow together or not at all, so a failed allocation leaves the series as
-    // it was.
-    const bool startsRun = xs_.empty() || !(x >= xs_.back());
-    xs_.push_back(x);
+    // Everything that can fail (room for the run start and the extremes, then X, then Y)
+    // comes before anything that cannot, and a failed Y takes its X back out.
+    const bool startsRun = empty() || !(x >= xs_[size() - 1]);
+    if (startsRun && runStarts_.size() == runStarts_.capacity())
+        runStarts_.reserve(std::max<std::size_t>(4, 2 * runStarts_.capacity()));
+    extremes_.reserveNext();
+    xs_.append(x);
     try {
-        ys_.push_back(y);
-        if (startsRun) runStarts_.push_back(xs_.size() - 1);
+        ys_.append(y);
     } catch (...) {
-        xs_.pop_back();
-        if (ys_.size() > xs_.size()) ys_.pop_back();
+        xs_.removeLast();
         throw;
     }
+    if (startsRun) runStarts_.push_back(size() - 1);
+    extremes_.add(y);
 
-    if (xs_.size() == 1) {
+    if (size() == 1) {
         xMin_ = xMax_ = x;
         yMin_ = yMax_ = y;
     } else {
@@ -30,10 +33,15 @@ void PointSeries::append(double x, double y) {
 }
 
 std::size_t PointSeries::runEnd(std::size_t run) const {
-    return run + 1 < runStarts_.size() ? runStarts_[run + 1] : xs_.size();
+    return run + 1 < runStarts_.size() ? runStarts_[run + 1] : size();
+}
+
+std::size_t PointSeries::runEndOf(std::size_t i) const {
+    const auto next = std::upper_bound(runStarts_.begin(), runStarts_.end(), i);
+    return next == runStarts_.end() ? size() : *next;
 }
 
 RunningFigures PointSeries::figures(double min, double max, double sum) const {
-    if (xs_.empty()) return {};
-    return {min, max, sum / static_cast<double>(xs_.size())};
+    if (empty()) return {};
+    return {min, max, sum / static_cast<double>(size())};
 }

@@ -2,6 +2,7 @@
 
 #include "chart/ChartChannel.h"
 #include "chart/PointSearch.h"
+#include "chart/PointSeries.h"
 
 #include <algorithm>
 #include <cmath>
@@ -107,59 +108,102 @@ double ColumnOf(double px) {
                                 : std::floor(px);
 }
 
-// Collapses the points of each pixel column into one vertical segment. A column's segment
-// also reaches the last value of the column before it when that is its neighbour, so the
-// trace stays joined without a link for every column. This loop sees every visible point,
-// so it keeps Y as values, maps only each column's lowest and highest, and keeps its
-// running figures in locals.
+// Whether the map's pixels never decrease as X grows, for every X (NaN aside): then the
+// pixels of an ascending run do not decrease either, and its points in one pixel column
+// sit together and can be found by bisection.
+bool KeepsOrder(const ScaleMap& x) {
+    return x.pixelsPerUnit() > 0 && std::isfinite(x.pixelsPerUnit()) && std::isfinite(x.toPixel(0));
+}
+
+// One past the last of the points from..end-1 (one ascending run or part of it) whose pixel
+// lies in column .. columnEnd, taken from `from` on: galloping and then bisecting, so a
+// column's points cost a few steps however many there are.
+std::size_t ColumnEndInRun(const PointSeries& points, const ScaleMap& x, std::size_t from,
+                           std::size_t end, double column, bool ordered) {
+    const double columnEnd = column + 1;
+    const auto inColumn = [&](std::size_t i) {
+        const double px = x.toPixel(points.x(i));
+        return px >= column && px < columnEnd;
+    };
+    if (!ordered) {
+        // Any map at all: the pixels may not follow X, so every point is looked at.
+        while (from < end && inColumn(from))
+            ++from;
+        return from;
+    }
+    if (from >= end || !inColumn(from)) return from;
+    std::size_t inside = from;
+    std::size_t step = 1;
+    while (step < end - inside && inColumn(inside + step)) {
+        inside += step;
+        step *= 2;
+    }
+    std::size_t outside = std::min(inside + step, end);
+    while (outside - inside > 1) {
+        const std::size_t middle = inside + (outside - inside) / 2;
+        (inColumn(middle) ? inside : outside) = middle;
+    }
+    return outside;
+}
+
+// Collapses the points of each pixel column into one vertical segment from their lowest to
+// their highest value. A column's segment also reaches the last value of the column before
+// it when that is its neighbour, so the trace stays joined without a link for every column;
+// a jump to a column that is not the neighbour (X going back, or a gap) is a straight link.
+//
+// The picture is exactly the one from looking at every point in turn, but a column's points
+// are found by bisecting X within each ascending run, and their extremes come from the
+// series' block extremes, so the cost follows the pixel columns, not the points.
 void AddEnvelope(const PointSeries& points, const IndexSpan& span, const ScaleMap& x,
                  const ScaleMap& y, const QRectF& guard, TraceGeometry& geometry) {
-    const double* xs = points.xs().data();
-    const double* ys = points.ys().data();
+    const bool ordered = KeepsOrder(x);
+    const std::size_t stop = span.last + 1;
     bool joined = false; // to the column before
     double previousColumn = 0, previousPx = 0, previousValue = 0;
     std::size_t i = span.first;
-    while (i <= span.last) {
-        const double px = x.toPixel(xs[i]);
-        const double value = ys[i];
+    while (i < stop) {
+        const double px = x.toPixel(points.x(i));
+        const double value = points.y(i);
         if (!std::isfinite(px) || !std::isfinite(value)) {
             joined = false;
             ++i;
             continue;
         }
         const double column = ColumnOf(px);
-        double low = value, high = value;
+        Extremes extremes{value, value};
         if (joined && std::abs(column - previousColumn) == 1) {
-            low = std::min(low, previousValue);
-            high = std::max(high, previousValue);
+            extremes.take(previousValue);
         } else if (joined) {
             if (const auto link = ClipToBox({previousPx, y.toPixel(previousValue)},
                                             {px, y.toPixel(value)}, guard))
                 geometry.links.push_back(*link);
         }
 
-        double lastPx = px, lastValue = value;
-        const double columnEnd = column + 1;
-        for (++i; i <= span.last; ++i) {
-            const double nextPx = x.toPixel(xs[i]);
-            const double next = ys[i];
-            if (!(nextPx >= column && nextPx < columnEnd) || !std::isfinite(next)) break;
-            low = std::min(low, next);
-            high = std::max(high, next);
-            lastPx = nextPx;
-            lastValue = next;
+        // The column's points: the rest of this run that falls in it, then, where X goes
+        // back into the same column, the next run's, and so on; up to a value that is not
+        // finite, which breaks the trace.
+        std::size_t next = i + 1;
+        while (next < stop) {
+            const std::size_t runEnd = std::min(points.runEndOf(next), stop);
+            const std::size_t beyond = ColumnEndInRun(points, x, next, runEnd, column, ordered);
+            const BlockExtremes::Result found = points.yExtremes(next, beyond);
+            extremes.take(found.extremes);
+            next = found.end;
+            if (next < runEnd) break;
         }
+        const std::size_t last = next - 1;
 
         const double centre = column + 0.5;
         if (centre >= guard.left() && centre <= guard.right()) {
-            const double a = std::clamp(y.toPixel(low), guard.top(), guard.bottom());
-            const double b = std::clamp(y.toPixel(high), guard.top(), guard.bottom());
+            const double a = std::clamp(y.toPixel(extremes.low), guard.top(), guard.bottom());
+            const double b = std::clamp(y.toPixel(extremes.high), guard.top(), guard.bottom());
             geometry.columns.push_back(QLineF(centre, std::min(a, b), centre, std::max(a, b)));
         }
         joined = true;
         previousColumn = column;
-        previousPx = lastPx;
-        previousValue = lastValue;
+        previousPx = x.toPixel(points.x(last));
+        previousValue = points.y(last);
+        i = next;
     }
 }
 

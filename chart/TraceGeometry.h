@@ -20,7 +20,9 @@ struct TraceGeometry {
     QVector<QLineF> links;
 };
 
-// Only points that can show within the X axis's range are visited. Every segment is kept
+// Only points that can show within the X axis's range are looked at, and where they are
+// dense, only a few per pixel column: the cost follows the plot's width, not the points held.
+// Every segment is kept
 // within a guard band around `plot`, so a point far off-screen cannot push coordinates out
 // of what the rasteriser handles; the caller clips to `plot` itself.
 TraceGeometry TraceGeometryOf(const Channel& channel, const ScaleMap& x, const ScaleMap& y,

@@ -95,3 +95,15 @@ TEST(TraceGeometry, FarAwayPointsStayNearThePlot) {
         << bounds.x() << "," << bounds.y() << " " << bounds.width() << "x" << bounds.height();
     EXPECT_GT(geometry.path.elementCount(), 4);
 }
+
+TEST(TraceGeometry, AViewBetweenTwoPointsShowsTheLineJoiningThem) {
+    // Sample numbers, a gap, more sample numbers; the view lies inside the gap.
+    const auto gap = [](int i) { return i < 100000 ? i : i + 100000.0; };
+    const Channel channel = WithPoints(Interpolation::Straight, 200000, gap);
+    const TraceGeometry geometry = GeometryOf(channel, XAxis(150000, 10), 0, 4000);
+    EXPECT_TRUE(geometry.columns.isEmpty());
+    ASSERT_EQ(geometry.path.elementCount(), 2);
+    const QRectF bounds = geometry.path.boundingRect();
+    EXPECT_LE(bounds.left(), Plot.left());
+    EXPECT_GE(bounds.right(), Plot.right());
+}
