@@ -1,5 +1,7 @@
 #include "acquisition/AcquisitionTimer.h"
 
+#include "acquisition/PreciseTimer.h"
+
 #include <QTimerEvent>
 
 #include <algorithm>
@@ -18,7 +20,7 @@ AcquisitionTimer::~AcquisitionTimer() {
 int AcquisitionTimer::StartPreciseTimer(QObject& owner, int intervalMs) {
     // Precise: the period is the operator's sampling rate, which a coarse timer
     // would let drift by up to 5 %.
-    return owner.startTimer(intervalMs, Qt::PreciseTimer);
+    return ::StartPreciseTimer(owner, intervalMs);
 }
 
 void AcquisitionTimer::setInterval(std::uint32_t intervalMs) {
@@ -51,7 +53,7 @@ void AcquisitionTimer::restart() {
 }
 
 void AcquisitionTimer::stop() {
-    if (timerId_ != 0) killTimer(timerId_);
+    if (timerId_ != 0) StopPreciseTimer(*this, timerId_);
     timerId_ = 0;
     // A tick already queued is dropped too: once stopped (before the port button's
     // failure message, say) no tick may run.

@@ -4,6 +4,7 @@
 #include "acquisition/AcquisitionTimer.h"
 #include "acquisition/SimulatedReading.h"
 #include "acquisition/serial/SerialDeviceList.h"
+#include "app/FramePacer.h"
 #include "app/HandlerGuard.h"
 #include "app/MainWindowGeometry.h"
 #include "app/PortChoices.h"
@@ -70,6 +71,7 @@ void TForm1::createComponents() {
         return static_cast<float>(iSevenSegmentAnalog2->value());
     });
     simulation_ = std::make_unique<SimulatedReading>(state_, readingTargets());
+    framePacer_ = new FramePacer(*this);
 }
 
 ReadingTargets TForm1::readingTargets() const {
@@ -115,6 +117,7 @@ void TForm1::iplot_init() {
 }
 
 void TForm1::Button1Click() {
+    framePacer_->beforeReading();
     RunGuarded(errorBox_, [this] { simulation_->produce(); });
 }
 
@@ -126,6 +129,7 @@ void TForm1::Button2Click() {
 }
 
 void TForm1::Timer1Timer() {
+    framePacer_->beforeReading();
     RunGuarded(errorBox_, [this] { cycle_->tick(); });
 }
 

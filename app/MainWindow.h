@@ -19,6 +19,7 @@ class AcquisitionCycle;
 class AcquisitionTimer;
 class ChartOnWidget;
 class ChartWidget;
+class FramePacer;
 class LogOnText;
 class PublishedLog;
 namespace publish {
@@ -163,4 +164,5 @@ private:
     std::unique_ptr<SimulatedReading> simulation_;
     std::unique_ptr<AcquisitionCycle> cycle_;
     std::unique_ptr<PortButton> portButton_;
+    FramePacer* framePacer_ = nullptr;
 };

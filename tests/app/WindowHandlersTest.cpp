@@ -347,3 +347,33 @@ TEST_F(WindowHandlersTest, ANameThatIsNoPortSaysWhyAndStartsNothing) {
     form.Timer1Timer();
     EXPECT_TRUE(logText(form).isEmpty());
 }
+
+// Polling as fast as the timer goes, with the window painting at the display's pace: every
+// reading still reaches the chart and the log, in the simulator's order, none missing.
+TEST_F(WindowHandlersTest, AtAMillisecondPeriodEveryReadingIsKeptInOrder) {
+    TForm1 form(state, dialogs);
+    form.show();
+    form.findChild<QLineEdit*>("Edit1")->setText("COM0");
+    form.findChild<QLineEdit*>("Edit2")->setText("0.001");
+    form.Button2Click();
+    QTest::qWait(1000); // then no tick runs while the test reads what came
+    const std::uint64_t readings = state.SampleCounter;
+    ASSERT_GT(readings, 100u);
+
+    std::uint32_t generator = 0;
+    const auto draw = [&] {
+        generator = generator * 134775813u + 1u;
+        return static_cast<int>((std::uint64_t{generator} * 10u) >> 32);
+    };
+    const QStringList lines = logText(form).split(u'\n', Qt::SkipEmptyParts);
+    const auto plotted = points(form, 0);
+    ASSERT_EQ(static_cast<std::uint64_t>(lines.size()), readings);
+    ASSERT_EQ(plotted.size(), readings);
+    for (std::uint64_t i = 0; i < readings; ++i) {
+        const int value = 20 + draw();
+        draw();
+        ASSERT_TRUE(lines[static_cast<qsizetype>(i)].endsWith(QStringLiteral(",%1.1").arg(value)))
+            << "line " << i << ": " << lines[static_cast<qsizetype>(i)].toStdString();
+        ASSERT_EQ(plotted[i], (std::pair<double, double>(static_cast<double>(i), value + 0.1f)));
+    }
+}
