@@ -115,7 +115,7 @@ QStringList SplitAtNewlines(const QString& text) {
 QStringList BufferLines(const LogTextBuffer& buffer) {
     QStringList lines;
     for (qsizetype i = 0; i < buffer.lineCount(); ++i)
-        lines << buffer.line(i).toString();
+        lines << buffer.line(i);
     return lines;
 }
 
