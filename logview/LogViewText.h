@@ -13,6 +13,8 @@ public:
     explicit LogViewText(LogView& view);
 
     QString appendLine(const QString& line) override;
+    // Built anew from the view's compact text at each call: as long as the log. For a save,
+    // a journal snapshot or a test; never once per reading.
     QString wholeText() const override;
     bool isEmpty() const override;
     void replaceText(const QString& text) override;
