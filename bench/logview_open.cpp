@@ -6,17 +6,16 @@
 //   open_total    read, replaceText, replot into a vector, first paint of both pages
 //
 // And a 10M-line text held in memory, as an open of a large log hands it over:
-//   BM_ReplaceText10M  replaceText with the text as a QString (UTF-16)
-//   BM_SetUtf8Text10M  the same text as UTF-8 bytes, through LogViewText::replaceUtf8Text
-//   BM_FirstPaint10M   the first paint of both pages afterwards
-//   BM_Replot10M       ReplotLog over it, every line visited through forEachLine
-// with the resident size after it and the peak the step added (`peak_added_MB`).
+//   BM_ReplaceText10M   replaceText with the text as a QString (UTF-16)
+//   BM_SetUtf8Text10M   the same text as UTF-8 bytes, through LogViewText::replaceUtf8Text
+//   BM_MemoryOfOpen10M  what either holds afterwards, and its peak on the way
+//   BM_FirstPaint10M    the first paint of both pages afterwards
+//   BM_Replot10M        ReplotLog over it, every line visited through forEachLine
 #include "bench/logview_support.h"
 #include "datalog/Replot.h"
 #include "logview/LogView.h"
 #include "logview/LogViewText.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -89,20 +88,8 @@ constexpr int kHugeLogLines = 10'000'000;
 void BM_ReplaceText10M(benchmark::State& state) {
     const QString text = MakeLogText(kHugeLogLines);
     ViewPages window;
-    double peakAdded = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        window.log.replaceText(QString());
-        const double before = ResidentMegabytes();
-        ResetPeakResident();
-        state.ResumeTiming();
+    for (auto _ : state)
         window.log.replaceText(text);
-        state.PauseTiming();
-        peakAdded = std::max(peakAdded, PeakResidentMegabytes() - before);
-        state.ResumeTiming();
-    }
-    state.counters["rss_MB"] = ResidentMegabytes();
-    state.counters["peak_added_MB"] = peakAdded;
 }
 BENCHMARK(BM_ReplaceText10M)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
@@ -110,22 +97,31 @@ BENCHMARK(BM_ReplaceText10M)->Unit(benchmark::kMillisecond)->Iterations(1)->Repe
 void BM_SetUtf8Text10M(benchmark::State& state) {
     const QByteArray utf8 = MakeLogText(kHugeLogLines).toUtf8();
     ViewPages window;
-    double peakAdded = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        window.log.replaceText(QString());
-        const double before = ResidentMegabytes();
-        ResetPeakResident();
-        state.ResumeTiming();
+    for (auto _ : state)
         window.log.replaceUtf8Text(utf8);
-        state.PauseTiming();
-        peakAdded = std::max(peakAdded, PeakResidentMegabytes() - before);
-        state.ResumeTiming();
-    }
-    state.counters["rss_MB"] = ResidentMegabytes();
-    state.counters["peak_added_MB"] = peakAdded;
 }
 BENCHMARK(BM_SetUtf8Text10M)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+// Memory of taking in a 10M-line text, given as a QString (range 0) or as UTF-8 (range 1):
+// what the view holds afterwards and the peak on the way, beyond the text handed in. Run one
+// case per process: freed memory is reused without showing in the resident size.
+void BM_MemoryOfOpen10M(benchmark::State& state) {
+    const bool utf8 = state.range(0) != 0;
+    const QString text = utf8 ? QString() : MakeLogText(kHugeLogLines);
+    const QByteArray bytes = utf8 ? MakeLogText(kHugeLogLines).toUtf8() : QByteArray();
+    for (auto _ : state) {
+        ViewPages window;
+        const double before = ResidentMegabytes();
+        ResetPeakResident();
+        if (utf8)
+            window.log.replaceUtf8Text(bytes);
+        else
+            window.log.replaceText(text);
+        state.counters["held_MB"] = ResidentMegabytes() - before;
+        state.counters["peak_added_MB"] = PeakResidentMegabytes() - before;
+    }
+}
+BENCHMARK(BM_MemoryOfOpen10M)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_FirstPaint10M(benchmark::State& state) {
     const QString text = MakeLogText(kHugeLogLines);

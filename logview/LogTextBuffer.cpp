@@ -22,18 +22,22 @@ template <class FindBreak> qsizetype ChunkEnd(qsizetype size, qsizetype from, Fi
     return found < 0 ? size : found + 1;
 }
 
-// Visits every line of the chunks in order, `read(text, from, to)` giving each one's view.
-// A chunk other than the last ends with a line break: the line after it begins in the next.
+// Visits every line of the chunks in order. `read(text)` gives a chunk's whole text as one
+// view (QStringView or QByteArrayView), converted at most once per chunk, never per line. A
+// chunk other than the last ends with a line break: the line after it begins in the next.
 template <class Chunks, class Visit, class Read>
 void VisitLines(const Chunks& chunks, const Visit& visit, Read read) {
     for (std::size_t index = 0; index < chunks.size(); ++index) {
-        const TextChunk& text = chunks[index].text;
+        const auto all = read(chunks[index].text);
         const bool last = index + 1 == chunks.size();
         for (qsizetype from = 0;;) {
-            const qsizetype to = text.nextBreak(from);
-            if (to == text.size() && from == to && !last) break;
-            if (!visit(read(text, from, to))) return;
-            if (to == text.size()) break;
+            qsizetype to = all.indexOf('\n', from);
+            if (to < 0) {
+                if (from == all.size() && !last) break;
+                to = all.size();
+            }
+            if (!visit(all.sliced(from, to - from))) return;
+            if (to == all.size()) break;
             from = to + 1;
         }
     }
@@ -133,19 +137,19 @@ QChar LogTextBuffer::at(qsizetype position) const {
 }
 
 qsizetype LogTextBuffer::lineStart(qsizetype line) const {
-    const Chunk& chunk = chunks_[chunkOfLine(line)];
-    return chunk.start + offsetOfLine(chunk, line);
+    const std::size_t index = chunkOfLine(line);
+    return chunks_[index].start + offsetOfLine(index, line);
 }
 
 qsizetype LogTextBuffer::lineEnd(qsizetype line) const {
-    const Chunk& chunk = chunks_[chunkOfLine(line)];
-    return chunk.start + chunk.text.nextBreak(offsetOfLine(chunk, line));
+    const std::size_t index = chunkOfLine(line);
+    return chunks_[index].start + chunks_[index].text.nextBreak(offsetOfLine(index, line));
 }
 
 QString LogTextBuffer::line(qsizetype line) const {
-    const Chunk& chunk = chunks_[chunkOfLine(line)];
-    const qsizetype from = offsetOfLine(chunk, line);
-    return chunk.text.toString(from, chunk.text.nextBreak(from));
+    const std::size_t index = chunkOfLine(line);
+    const qsizetype from = offsetOfLine(index, line);
+    return chunks_[index].text.toString(from, chunks_[index].text.nextBreak(from));
 }
 
 qsizetype LogTextBuffer::lineOf(qsizetype position) const {
@@ -156,16 +160,14 @@ qsizetype LogTextBuffer::lineOf(qsizetype position) const {
 
 void LogTextBuffer::forEachLine(const std::function<bool(QStringView line)>& visit) const {
     std::vector<char16_t> scratch;
-    VisitLines(chunks_, visit, [&scratch](const TextChunk& text, qsizetype from, qsizetype to) {
-        return text.view(from, to, scratch);
-    });
+    VisitLines(chunks_, visit,
+               [&scratch](const TextChunk& text) { return text.view(0, text.size(), scratch); });
 }
 
 void LogTextBuffer::forEachLineUtf8(const std::function<bool(QByteArrayView line)>& visit) const {
     QByteArray scratch;
-    VisitLines(chunks_, visit, [&scratch](const TextChunk& text, qsizetype from, qsizetype to) {
-        return text.utf8(from, to, scratch);
-    });
+    VisitLines(chunks_, visit,
+               [&scratch](const TextChunk& text) { return text.utf8(0, text.size(), scratch); });
 }
 
 std::size_t LogTextBuffer::chunkAt(qsizetype position) const {
@@ -185,8 +187,13 @@ std::size_t LogTextBuffer::chunkOfLine(qsizetype line) const {
     return std::size_t(after - chunks_.begin()) - 1;
 }
 
-qsizetype LogTextBuffer::offsetOfLine(const Chunk& chunk, qsizetype line) const {
-    return chunk.text.afterBreaks(0, line - chunk.firstLine);
+qsizetype LogTextBuffer::offsetOfLine(std::size_t index, qsizetype line) const {
+    const Chunk& chunk = chunks_[index];
+    const bool onward = found_.line >= 0 && found_.chunk == index && found_.line <= line;
+    const qsizetype from = onward ? found_.offset : 0;
+    const qsizetype breaks = line - (onward ? found_.line : chunk.firstLine);
+    found_ = {line, index, chunk.text.afterBreaks(from, breaks)};
+    return found_.offset;
 }
 
 void LogTextBuffer::setChunks(std::vector<Chunk> chunks) {
@@ -243,6 +250,7 @@ void LogTextBuffer::splitIfLong(std::size_t index) {
 }
 
 void LogTextBuffer::renumberFrom(std::size_t index) {
+    found_ = {};
     qsizetype start = 0;
     qsizetype line = 0;
     if (index > 0) {

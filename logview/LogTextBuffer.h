@@ -22,6 +22,9 @@
 //
 // A line is never split between chunks: every chunk but the last ends with a line break,
 // and a line longer than a chunk makes a chunk of its own.
+//
+// lineStart(), lineEnd() and line() remember the line they found last, so they are for one
+// thread at a time; the visits, text() and mid() change nothing.
 class LogTextBuffer {
 public:
     static constexpr qsizetype kChunkLength = 4096;
@@ -72,8 +75,8 @@ private:
     // The chunk that holds `position`; the last one for the end of the text.
     std::size_t chunkAt(qsizetype position) const;
     std::size_t chunkOfLine(qsizetype line) const;
-    // Where `line` starts within its chunk.
-    qsizetype offsetOfLine(const Chunk& chunk, qsizetype line) const;
+    // Where `line` starts within chunk `index`, the chunk that holds it.
+    qsizetype offsetOfLine(std::size_t index, qsizetype line) const;
 
     void setChunks(std::vector<Chunk> chunks);
     // After an edit of chunk `index`: no empty chunk among others, a small one joined to a
@@ -85,4 +88,14 @@ private:
     std::vector<Chunk> chunks_; // never empty
     qsizetype size_ = 0;
     qsizetype lineBreaks_ = 0;
+
+    // The line found last. A look-up of the same or a later line in its chunk scans on from
+    // there: a paint asks for the rows' lines one after another, several times each.
+    // Forgotten at every change of the text.
+    struct FoundLine {
+        qsizetype line = -1;
+        std::size_t chunk = 0;
+        qsizetype offset = 0;
+    };
+    mutable FoundLine found_;
 };
