@@ -22,21 +22,22 @@ template <class FindBreak> qsizetype ChunkEnd(qsizetype size, qsizetype from, Fi
     return found < 0 ? size : found + 1;
 }
 
-// Visits every line of the chunks in order. `read(text)` gives a chunk's whole text as one
-// view (QStringView or QByteArrayView), converted at most once per chunk, never per line. A
-// chunk other than the last ends with a line break: the line after it begins in the next.
-template <class Chunks, class Visit, class Read>
-void VisitLines(const Chunks& chunks, const Visit& visit, Read read) {
+// Visits the first `lines` lines of the chunks in order. `read(text)` gives a chunk's whole
+// text as one view (QStringView or QByteArrayView), converted at most once per chunk, never
+// per line; `findBreak(text, view, from)` the first '\n' at or after `from` in that view, or
+// its size. A chunk other than the last ends with a line break: the line after it begins in
+// the next.
+template <class Chunks, class Visit, class Read, class FindBreak>
+void VisitLines(const Chunks& chunks, qsizetype lines, const Visit& visit, Read read,
+                FindBreak findBreak) {
     for (std::size_t index = 0; index < chunks.size(); ++index) {
-        const auto all = read(chunks[index].text);
+        const TextChunk& text = chunks[index].text;
+        const auto all = read(text);
         const bool last = index + 1 == chunks.size();
         for (qsizetype from = 0;;) {
-            qsizetype to = all.indexOf('\n', from);
-            if (to < 0) {
-                if (from == all.size() && !last) break;
-                to = all.size();
-            }
-            if (!visit(all.sliced(from, to - from))) return;
+            const qsizetype to = findBreak(text, all, from);
+            if (to == all.size() && from == to && !last) break;
+            if (lines-- == 0 || !visit(all.sliced(from, to - from))) return;
             if (to == all.size()) break;
             from = to + 1;
         }
@@ -158,16 +159,26 @@ qsizetype LogTextBuffer::lineOf(qsizetype position) const {
     return chunk.firstLine + chunk.text.breaksIn(0, position - chunk.start);
 }
 
-void LogTextBuffer::forEachLine(const std::function<bool(QStringView line)>& visit) const {
+void LogTextBuffer::forEachLine(const std::function<bool(QStringView line)>& visit,
+                                qsizetype lines) const {
     std::vector<char16_t> scratch;
-    VisitLines(chunks_, visit,
-               [&scratch](const TextChunk& text) { return text.view(0, text.size(), scratch); });
+    VisitLines(
+        chunks_, lines < 0 ? lineCount() : lines, visit,
+        [&scratch](const TextChunk& text) { return text.view(0, text.size(), scratch); },
+        // Found in the chunk itself: one byte a character where it is narrow.
+        [](const TextChunk& text, QStringView, qsizetype from) { return text.nextBreak(from); });
 }
 
-void LogTextBuffer::forEachLineUtf8(const std::function<bool(QByteArrayView line)>& visit) const {
+void LogTextBuffer::forEachLineUtf8(const std::function<bool(QByteArrayView line)>& visit,
+                                    qsizetype lines) const {
     QByteArray scratch;
-    VisitLines(chunks_, visit,
-               [&scratch](const TextChunk& text) { return text.utf8(0, text.size(), scratch); });
+    VisitLines(
+        chunks_, lines < 0 ? lineCount() : lines, visit,
+        [&scratch](const TextChunk& text) { return text.utf8(0, text.size(), scratch); },
+        [](const TextChunk&, QByteArrayView utf8, qsizetype from) {
+            const qsizetype found = utf8.indexOf('\n', from);
+            return found < 0 ? utf8.size() : found;
+        });
 }
 
 std::size_t LogTextBuffer::chunkAt(qsizetype position) const {
@@ -188,12 +199,18 @@ std::size_t LogTextBuffer::chunkOfLine(qsizetype line) const {
 }
 
 qsizetype LogTextBuffer::offsetOfLine(std::size_t index, qsizetype line) const {
-    const Chunk& chunk = chunks_[index];
-    const bool onward = found_.line >= 0 && found_.chunk == index && found_.line <= line;
-    const qsizetype from = onward ? found_.offset : 0;
-    const qsizetype breaks = line - (onward ? found_.line : chunk.firstLine);
-    found_ = {line, index, chunk.text.afterBreaks(from, breaks)};
-    return found_.offset;
+    const TextChunk& text = chunks_[index].text;
+    const qsizetype fromStart = line - chunks_[index].firstLine;
+    const bool near = found_.line >= 0 && found_.chunk == index;
+    qsizetype offset = 0;
+    if (near && found_.line <= line)
+        offset = text.afterBreaks(found_.offset, line - found_.line);
+    else if (near && found_.line - line < fromStart)
+        offset = text.startOfLineBefore(found_.offset, found_.line - line);
+    else
+        offset = text.afterBreaks(0, fromStart);
+    found_ = {line, index, offset};
+    return offset;
 }
 
 void LogTextBuffer::setChunks(std::vector<Chunk> chunks) {

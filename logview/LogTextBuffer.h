@@ -57,10 +57,13 @@ public:
     QString line(qsizetype line) const;
     qsizetype lineOf(qsizetype position) const;
 
-    // Visits every line, lineCount() of them, without its line break, until `visit`
-    // returns false. Nothing is copied but a line at a time; a view lasts for its call.
-    void forEachLine(const std::function<bool(QStringView line)>& visit) const;
-    void forEachLineUtf8(const std::function<bool(QByteArrayView line)>& visit) const;
+    // Visits the first `lines` lines (all lineCount() of them when negative), each without
+    // its line break, until `visit` returns false. No more than a chunk is converted at a
+    // time, and a line's view lasts for its call.
+    void forEachLine(const std::function<bool(QStringView line)>& visit,
+                     qsizetype lines = -1) const;
+    void forEachLineUtf8(const std::function<bool(QByteArrayView line)>& visit,
+                         qsizetype lines = -1) const;
 
     // How many chunks hold the text: for tests and benchmarks.
     qsizetype chunkCount() const { return qsizetype(chunks_.size()); }
@@ -89,9 +92,9 @@ private:
     qsizetype size_ = 0;
     qsizetype lineBreaks_ = 0;
 
-    // The line found last. A look-up of the same or a later line in its chunk scans on from
-    // there: a paint asks for the rows' lines one after another, several times each.
-    // Forgotten at every change of the text.
+    // The line found last. A look-up of a line near it in its chunk scans from there: a paint
+    // asks for the rows' lines one after another, several times each, and a move up a page
+    // for the lines one before another. Forgotten at every change of the text.
     struct FoundLine {
         qsizetype line = -1;
         std::size_t chunk = 0;

@@ -32,9 +32,8 @@ void LogViewText::replaceUtf8Text(QByteArrayView utf8) {
 void LogViewText::forEachLine(const std::function<bool(QStringView line)>& visit) const {
     const LogTextBuffer& buffer = view_.buffer();
     // What follows the text's last line break is no line.
-    qsizetype left = buffer.lineCount();
-    if (buffer.size() == 0 || buffer.endsWithLineBreak()) --left;
-    buffer.forEachLine([&](QStringView line) { return left-- > 0 && visit(line); });
+    const bool breakAtEnd = buffer.size() == 0 || buffer.endsWithLineBreak();
+    buffer.forEachLine(visit, buffer.lineCount() - (breakAtEnd ? 1 : 0));
 }
 
 bool LogViewText::isModified() const {

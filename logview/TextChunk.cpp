@@ -70,6 +70,13 @@ qsizetype TextChunk::afterBreaks(qsizetype from, qsizetype count) const {
     return from;
 }
 
+qsizetype TextChunk::startOfLineBefore(qsizetype from, qsizetype count) const {
+    // Back over the break that ends each line before, one more than `count`.
+    for (qsizetype i = from - 1; i >= 0; --i)
+        if (at(i) == u'\n' && count-- == 0) return i + 1;
+    return 0;
+}
+
 qsizetype TextChunk::breaksIn(qsizetype from, qsizetype to) const {
     if (wide_) return CountBreaks(QStringView(wide16_).sliced(from, to - from));
     return std::count(narrow8_.constData() + from, narrow8_.constData() + to, '\n');

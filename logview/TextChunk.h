@@ -30,6 +30,9 @@ public:
     qsizetype nextBreak(qsizetype from) const;
     // Just after the `count`-th '\n' from `from` on; size() if there are fewer.
     qsizetype afterBreaks(qsizetype from, qsizetype count) const;
+    // The start of the line `count` lines before the one that starts at `from`; 0 if there
+    // are fewer.
+    qsizetype startOfLineBefore(qsizetype from, qsizetype count) const;
     qsizetype breaksIn(qsizetype from, qsizetype to) const;
 
     void appendTo(QString& out, qsizetype from, qsizetype to) const;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -45,14 +46,18 @@ void ExpectSameText(const LogTextBuffer& buffer, const QString& text, const std:
     ASSERT_EQ(buffer.text(), text) << what;
     const QStringList lines = text.split(u'\n');
     ASSERT_EQ(buffer.lineCount(), lines.size()) << what;
-    qsizetype start = 0;
+    std::vector<qsizetype> starts{0};
     for (qsizetype i = 0; i < lines.size(); ++i) {
+        const qsizetype start = starts.back();
         ASSERT_EQ(buffer.lineStart(i), start) << what << ", line " << i;
         ASSERT_EQ(buffer.lineEnd(i), start + lines[i].size()) << what << ", line " << i;
         ASSERT_EQ(buffer.lineOf(start), i) << what << ", line " << i;
         ASSERT_EQ(buffer.lineOf(start + lines[i].size()), i) << what << ", line " << i;
-        start += lines[i].size() + 1;
+        starts.push_back(start + lines[i].size() + 1);
     }
+    // Upwards too, as a move up a page asks.
+    for (qsizetype i = lines.size() - 1; i >= 0; i -= 1 + i % 3)
+        ASSERT_EQ(buffer.lineStart(i), starts[std::size_t(i)]) << what << ", line " << i;
     ASSERT_EQ(VisitedLines(buffer), lines) << what;
 }
 
