@@ -12,7 +12,7 @@
 
 // The log's text with '\n' line breaks, kept near the size of its bytes: a log line of
 // readings costs its own characters, one byte each, and a fraction of a byte of index,
-// where a string of UTF-16 with a start for every line cost about three times as much.
+// where a string of UTF-16 with a start for every line cost two and a half times as much.
 //
 // The text is held in chunks of whole lines, about kChunkLength characters each, in the
 // form each chunk's characters allow (see TextChunk). The line index is sparse: a chunk
@@ -45,7 +45,8 @@ public:
     // The whole text, built on each call: as long as the text. Nothing that runs once per
     // reading may ask for it.
     QString text() const { return mid(0, size_); }
-    // As QString::mid.
+    // `count` characters from `position` on; all the rest where `count` is negative or
+    // more than there are.
     QString mid(qsizetype position, qsizetype count) const;
     QChar at(qsizetype position) const;
     bool endsWithLineBreak() const { return chunks_.back().text.endsWithLineBreak(); }
