@@ -1,6 +1,6 @@
-// AppendLogLine into the log view with 1k and with 1M lines held: an append must not
-// slow down as the log grows. Also the memory each held line costs.
-#include "bench/datalog_support.h"
+// AppendLogLine into the log view with 1k, 1M and 30M lines held: an append must not
+// slow down as the log grows. Also the memory each held line costs, at 1M, 10M and 30M.
+#include "bench/logview_support.h"
 #include "logview/LogView.h"
 #include "logview/LogViewText.h"
 
@@ -83,6 +83,7 @@ void BM_AppendLogLine(benchmark::State& state) {
 BENCHMARK(BM_AppendLogLine)
     ->Arg(1000)
     ->Arg(1'000'000)
+    ->Arg(30'000'000)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(20 * kBatch)
     ->Repetitions(3);
@@ -94,6 +95,7 @@ void BM_AppendLogLineAndPaint(benchmark::State& state) {
 BENCHMARK(BM_AppendLogLineAndPaint)
     ->Arg(1000)
     ->Arg(1'000'000)
+    ->Arg(30'000'000)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(4 * kBatch)
     ->Repetitions(3);
@@ -139,6 +141,32 @@ void BM_MemoryPerLine(benchmark::State& state) {
 BENCHMARK(BM_MemoryPerLine)
     ->Args({1'000'000, 0})
     ->Args({1'000'000, 1})
+    ->Args({10'000'000, 0})
+    ->Args({10'000'000, 1})
+    ->Args({30'000'000, 0})
+    ->Args({30'000'000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// The same, loaded from the UTF-8 bytes of a log file (LogViewText::replaceUtf8Text).
+void BM_MemoryPerLineUtf8(benchmark::State& state) {
+    const auto lines = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        const QByteArray utf8 = MakeLogText(lines).toUtf8();
+        const double residentBefore = ResidentMegabytes();
+        const double heapBefore = HeapBytesInUse();
+        auto shown = std::make_unique<ShownView>();
+        shown->log.replaceUtf8Text(utf8);
+        shown->settle();
+        state.counters["heap_bytes_per_line"] = (HeapBytesInUse() - heapBefore) / lines;
+        state.counters["rss_bytes_per_line"] =
+            (ResidentMegabytes() - residentBefore) * 1024 * 1024 / lines;
+    }
+}
+BENCHMARK(BM_MemoryPerLineUtf8)
+    ->Arg(1'000'000)
+    ->Arg(10'000'000)
+    ->Arg(30'000'000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

@@ -40,6 +40,15 @@ LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent) {
 
 void LogView::setText(QStringView text) {
     buffer_.assign(text);
+    textReplaced();
+}
+
+void LogView::setUtf8Text(QByteArrayView utf8) {
+    buffer_.assignUtf8(utf8);
+    textReplaced();
+}
+
+void LogView::textReplaced() {
     history_.clear();
     caret_ = anchor_ = 0;
     top_ = {};
@@ -88,7 +97,7 @@ void LogView::setCaretPosition(qsizetype position, bool keepSelection) {
 }
 
 QString LogView::selectedText() const {
-    return buffer_.text().mid(selectionStart(), selectionEnd() - selectionStart());
+    return buffer_.mid(selectionStart(), selectionEnd() - selectionStart());
 }
 
 void LogView::selectAll() {
@@ -202,15 +211,14 @@ int LogView::moveRows(RowPosition& at, int rows) const {
 
 qreal LogView::xOfPosition(qsizetype position) const {
     const RowPosition at = rowOfPosition(position);
-    const QStringView text = buffer_.line(at.line);
+    const QString text = buffer_.line(at.line);
     const qsizetype rowStart = rowStartsOf(at.line)[size_t(at.row)];
     const qsizetype column = position - buffer_.lineStart(at.line);
-    return kMargin + QFontMetricsF(font()).horizontalAdvance(
-                         text.mid(rowStart, column - rowStart).toString());
+    return kMargin + QFontMetricsF(font()).horizontalAdvance(text.mid(rowStart, column - rowStart));
 }
 
 qsizetype LogView::positionAtX(const RowPosition& at, qreal x) const {
-    const QStringView text = buffer_.line(at.line);
+    const QString text = buffer_.line(at.line);
     const auto starts = rowStartsOf(at.line);
     const qsizetype rowStart = starts[size_t(at.row)];
     const bool lastRow = size_t(at.row) + 1 == starts.size();
@@ -223,8 +231,7 @@ qsizetype LogView::positionAtX(const RowPosition& at, qreal x) const {
     qreal before = 0;
     for (qsizetype column = rowStart; column < rowEnd; ++column) {
         if (text[column].isLowSurrogate()) continue;
-        const qreal after =
-            metrics.horizontalAdvance(text.mid(rowStart, column + 1 - rowStart).toString());
+        const qreal after = metrics.horizontalAdvance(text.mid(rowStart, column + 1 - rowStart));
         if (x - kMargin < (before + after) / 2) return buffer_.lineStart(at.line) + column;
         before = after;
     }
@@ -256,7 +263,7 @@ void LogView::replaceSelection(QStringView text, bool typing) {
     if (start == selectionEnd() && text.isEmpty()) return;
     EditHistory::Edit edit{start, selectedText(), {}};
     buffer_.remove(start, selectionEnd() - start);
-    edit.inserted = buffer_.text().mid(start, buffer_.insert(start, text));
+    edit.inserted = buffer_.mid(start, buffer_.insert(start, text));
     caret_ = anchor_ = start + edit.inserted.size();
     history_.record(std::move(edit), typing);
     edited(start);
@@ -328,10 +335,10 @@ void LogView::moveCaretByRows(int rows, bool keepSelection) {
 }
 
 qsizetype LogView::previousCharacter(qsizetype position) const {
-    const QString& text = buffer_.text();
     if (position <= 0) return 0;
     --position;
-    if (position > 0 && text[position].isLowSurrogate() && text[position - 1].isHighSurrogate())
+    if (position > 0 && buffer_.at(position).isLowSurrogate() &&
+        buffer_.at(position - 1).isHighSurrogate())
         --position;
     return position;
 }
@@ -339,7 +346,7 @@ qsizetype LogView::previousCharacter(qsizetype position) const {
 qsizetype LogView::nextWordStart(qsizetype position) const {
     const qsizetype line = buffer_.lineOf(position);
     const qsizetype lineStart = buffer_.lineStart(line);
-    const QString text = buffer_.line(line).toString();
+    const QString text = buffer_.line(line);
     if (position - lineStart >= text.size()) return nextCharacter(position);
     QTextBoundaryFinder words(QTextBoundaryFinder::Word, text);
     words.setPosition(position - lineStart);
@@ -354,7 +361,7 @@ qsizetype LogView::previousWordStart(qsizetype position) const {
     const qsizetype line = buffer_.lineOf(position);
     const qsizetype lineStart = buffer_.lineStart(line);
     if (position == lineStart) return previousCharacter(position);
-    QTextBoundaryFinder words(QTextBoundaryFinder::Word, buffer_.line(line).toString());
+    QTextBoundaryFinder words(QTextBoundaryFinder::Word, buffer_.line(line));
     words.setPosition(position - lineStart);
     for (qsizetype at = words.toPreviousBoundary(); at > 0; at = words.toPreviousBoundary()) {
         if (words.boundaryReasons() & QTextBoundaryFinder::StartOfItem) return lineStart + at;
@@ -363,11 +370,10 @@ qsizetype LogView::previousWordStart(qsizetype position) const {
 }
 
 qsizetype LogView::nextCharacter(qsizetype position) const {
-    const QString& text = buffer_.text();
-    if (position >= text.size()) return text.size();
+    if (position >= buffer_.size()) return buffer_.size();
     ++position;
-    if (position < text.size() && text[position].isLowSurrogate() &&
-        text[position - 1].isHighSurrogate())
+    if (position < buffer_.size() && buffer_.at(position).isLowSurrogate() &&
+        buffer_.at(position - 1).isHighSurrogate())
         ++position;
     return position;
 }
@@ -412,14 +418,14 @@ void LogView::paintEvent(QPaintEvent*) {
     RowPosition at = top_;
     qreal y = 0;
     while (y < bottom) {
-        const QStringView text = buffer_.line(at.line);
+        const QString text = buffer_.line(at.line);
         const qsizetype lineStart = buffer_.lineStart(at.line);
         const auto starts = rowStartsOf(at.line);
         for (size_t row = size_t(at.row); row < starts.size() && y < bottom; ++row) {
             const bool lastRow = row + 1 == starts.size();
             const qsizetype rowStart = starts[row];
             const qsizetype rowEnd = lastRow ? text.size() : starts[row + 1];
-            const QString rowText = text.mid(rowStart, rowEnd - rowStart).toString();
+            const QString rowText = text.mid(rowStart, rowEnd - rowStart);
             const QPointF baseline(kMargin, y + metrics.ascent());
             const auto xAt = [&](qsizetype position) {
                 return kMargin +
@@ -565,7 +571,7 @@ QVariant LogView::inputMethodQuery(Qt::InputMethodQuery query) const {
     case Qt::ImAnchorPosition:
         return int(std::clamp(anchor_, lineStart, buffer_.lineEnd(line)) - lineStart);
     case Qt::ImSurroundingText:
-        return buffer_.line(line).toString();
+        return buffer_.line(line);
     case Qt::ImCurrentSelection:
         return selectedText();
     case Qt::ImHints:
@@ -606,7 +612,7 @@ void LogView::mouseDoubleClickEvent(QMouseEvent* event) {
     const qsizetype position = positionAt(event->position());
     const qsizetype line = buffer_.lineOf(position);
     const qsizetype lineStart = buffer_.lineStart(line);
-    const QString text = buffer_.line(line).toString();
+    const QString text = buffer_.line(line);
     QTextBoundaryFinder words(QTextBoundaryFinder::Word, text);
     // On a boundary the word is the one that follows it.
     words.setPosition(position - lineStart);

@@ -6,6 +6,7 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
@@ -28,6 +29,9 @@ public:
 
     // A fresh text: caret at the start, shown from the top, not modified.
     void setText(QStringView text);
+    // The same from UTF-8 bytes with '\n' line breaks, as a log file holds them: a large log
+    // comes in without a UTF-16 copy of the whole of it (see LogTextBuffer::assignUtf8).
+    void setUtf8Text(QByteArrayView utf8);
     // Adds `text` at the end. A caret at the end stays there and is kept in view, so
     // the view follows the log's tail; elsewhere the caret and view stay put.
     void append(QStringView text);
@@ -111,6 +115,8 @@ private:
     // Undo and redo: `out` at `position` replaced by `in`, caret after it.
     void replaceRange(qsizetype position, const QString& out, const QString& in);
     void edited(qsizetype position);
+    // What a fresh text resets: the history, the caret, the view's place, the modified flag.
+    void textReplaced();
     void settleView();
     void clampTop();
     void restartBlink();

@@ -5,8 +5,9 @@
 LogViewText::LogViewText(LogView& view) : view_(view) {}
 
 QString LogViewText::appendLine(const QString& line) {
-    const QString& text = view_.buffer().text();
-    const QString added = text.isEmpty() || text.endsWith(u'\n') ? line + u'\n' : u'\n' + line;
+    const LogTextBuffer& buffer = view_.buffer();
+    const QString added =
+        buffer.size() == 0 || buffer.endsWithLineBreak() ? line + u'\n' : u'\n' + line;
     view_.append(added);
     view_.setCaretPosition(view_.buffer().size());
     return added;
@@ -24,13 +25,15 @@ void LogViewText::replaceText(const QString& text) {
     view_.setText(text);
 }
 
+void LogViewText::replaceUtf8Text(QByteArrayView utf8) {
+    view_.setUtf8Text(utf8);
+}
+
 void LogViewText::forEachLine(const std::function<bool(QStringView line)>& visit) const {
     const LogTextBuffer& buffer = view_.buffer();
     // What follows the text's last line break is no line.
-    qsizetype lines = buffer.lineCount();
-    if (buffer.line(lines - 1).isEmpty()) --lines;
-    for (qsizetype i = 0; i < lines; ++i)
-        if (!visit(buffer.line(i))) return;
+    const bool breakAtEnd = buffer.size() == 0 || buffer.endsWithLineBreak();
+    buffer.forEachLine(visit, buffer.lineCount() - (breakAtEnd ? 1 : 0));
 }
 
 bool LogViewText::isModified() const {

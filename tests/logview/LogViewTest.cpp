@@ -1,4 +1,5 @@
 #include "logview/LogView.h"
+#include "datalog/LogFile.h"
 #include "datalog/LogLine.h"
 #include "logview/LogViewText.h"
 #include "tests/support/LogTextContract.h"
@@ -13,6 +14,7 @@
 #include <QMenu>
 #include <QPicture>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -105,6 +107,29 @@ TEST_F(LogViewAsLog, ModifiedByTheOperatorsEdits) {
     EXPECT_TRUE(log.isModified());
 }
 
+// A large log opened from UTF-8, an operator's note typed into it while readings keep
+// coming: every reading is there afterwards, in order, and the note too.
+TEST_F(LogViewAsLog, ReadingsAfterAnOpenAreAllKeptInOrder) {
+    const int opened = 20'000;
+    log.replaceUtf8Text(Lines(opened).toUtf8());
+    EXPECT_FALSE(log.isModified());
+    widget.setFocus();
+    QStringList expected = lines();
+    ASSERT_EQ(expected.size(), opened);
+    const auto reading = [](int i) { return 500.0f + float(i % 1000) / 10; };
+    for (int i = 0; i < 5000; ++i) {
+        if (i == 2500) {
+            widget.setCaretPosition(widget.buffer().lineEnd(100));
+            QTest::keyClicks(&widget, " checked");
+            expected[100] += " checked";
+            widget.setCaretPosition(widget.buffer().size());
+        }
+        expected << datalog::AppendLogLine(log, reading(i), '.', QTime(9, 5, 7)).chopped(1);
+    }
+    EXPECT_EQ(lines(), expected);
+    EXPECT_EQ(log.wholeText(), expected.join(u'\n') + u'\n');
+}
+
 // ---------------------------------------------------------------------------------------
 // The buffer: every edit keeps the line index in step with the text.
 
@@ -115,7 +140,7 @@ QStringList SplitAtNewlines(const QString& text) {
 QStringList BufferLines(const LogTextBuffer& buffer) {
     QStringList lines;
     for (qsizetype i = 0; i < buffer.lineCount(); ++i)
-        lines << buffer.line(i).toString();
+        lines << buffer.line(i);
     return lines;
 }
 
@@ -404,6 +429,59 @@ TEST_F(LogViewTest, ClickPlacesTheCaretAndDragSelects) {
 
     QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, QPoint(2, middleOfSecondRow));
     EXPECT_EQ(view.selectedText(), "second");
+}
+
+// Edits across many of the buffer's chunks, undone and redone, copied and saved: the same
+// text as the edits make of a plain string.
+TEST_F(LogViewTest, EditsAcrossAWholeLogUndoRedoCopyAndSave) {
+    const QString original = Lines(3000);
+    view.setText(original);
+    const qsizetype from = view.buffer().lineStart(700) + 3;
+    const qsizetype to = view.buffer().lineStart(2100) + 5;
+    view.setCaretPosition(from);
+    view.setCaretPosition(to, true);
+    QTest::keyClick(&view, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), original.mid(from, to - from));
+    for (const QChar typed : QString::fromUtf8("数据"))
+        QTest::sendKeyEvent(QTest::Click, &view, Qt::Key_unknown, QString(typed), Qt::NoModifier);
+    QTest::keyClicks(&view, " note");
+    QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(&view, Qt::Key_V, Qt::ControlModifier);
+    const QString edited = original.left(from) + QString::fromUtf8("数据 note") + original.mid(to) +
+                           original.mid(from, to - from);
+    ASSERT_EQ(view.buffer().text(), edited);
+
+    for (int step = 0; step < 3; ++step)
+        QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(view.buffer().text(), original);
+    for (int step = 0; step < 3; ++step)
+        QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(view.buffer().text(), edited);
+
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), edited);
+
+    const QTemporaryDir folder;
+    const QString path = folder.filePath("log.csv");
+    LogViewText log(view);
+    datalog::SaveLogFile(log.wholeText(), path);
+    EXPECT_EQ(datalog::ReadLogFile(path), edited);
+}
+
+// A text that comes in as UTF-8 is a fresh text like any other.
+TEST_F(LogViewTest, Utf8TextReplacesTheTextAsAnyOther) {
+    view.setText(u"before");
+    QTest::keyClicks(&view, "x");
+    const QByteArray utf8 = Lines(2000).toUtf8() + "\xe5\xa4\x87\xe6\xb3\xa8 note";
+    view.setUtf8Text(utf8);
+    EXPECT_EQ(view.buffer().text(), QString::fromUtf8(utf8));
+    EXPECT_EQ(view.caretPosition(), 0);
+    EXPECT_FALSE(view.isModified());
+    QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(view.buffer().text(), QString::fromUtf8(utf8)) << "nothing left to undo";
+    QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(view.caretPosition(), QString::fromUtf8(utf8).size());
 }
 
 TEST_F(LogViewTest, AppendFollowsACaretAtTheEndOnly) {
