@@ -4,10 +4,10 @@
 //                             log view and replotted, up to the first paint of both pages
 //   BM_OpenUpToFirstPaint     the same file opened as 打开文件 opens it (which starts the
 //                             journal over with its text), up to the same paint
-//   BM_Soak                   1M readings fed to the window's real targets (readouts, chart,
-//                             log view, journal) as fast as they take them: resident memory
-//                             per reading at 100k, 500k and 1M, and the journal checked
-//                             against the log byte for byte at the end
+//   BM_Soak                   1M (and 30M) readings fed to the window's real targets
+//                             (readouts, chart, log view, journal) as fast as they take them:
+//                             resident memory per reading at 100k, 500k, 1M, 10M and 30M, and
+//                             the journal checked against the log byte for byte at the end
 //
 // Run with QT_QPA_PLATFORM=offscreen; one benchmark per process for the memory figures.
 #include "datalog/Journal.h"
@@ -158,20 +158,25 @@ private:
     LogOnText logTarget_{journaled_, decimalSeparator_};
 };
 
+// range(0) readings, as fast as the targets take them; the journal is flushed every `flushEvery`
+// readings (50: once a second at 50 readings/s; more for the long memory runs).
 void BM_Soak(benchmark::State& state) {
-    const std::uint64_t readings = 1'000'000;
+    const auto readings = static_cast<std::uint64_t>(state.range(0));
+    const auto flushEvery = static_cast<std::uint64_t>(state.range(1));
+    const std::uint64_t checkpoints[] = {100'000, 500'000, 1'000'000, 10'000'000, 30'000'000};
     for (auto _ : state) {
         QTemporaryDir folder;
         const double before = ResidentMegabytes();
         SoakWindow window(folder.path());
         for (std::uint64_t i = 1; i <= readings; ++i) {
             window.record(i, 500.0f + static_cast<float>(i % 1000) / 10);
-            if (i % 50 == 0) window.tick(); // the once-a-second flush, at 50 readings/s
-            if (i == 100'000 || i == 500'000 || i == readings) {
-                const double bytes = (ResidentMegabytes() - before) * 1024 * 1024;
-                state.counters["rss_B_per_reading_at_" + std::to_string(i / 1000) + "k"] =
-                    bytes / static_cast<double>(i);
-            }
+            if (i % flushEvery == 0) window.tick();
+            for (const std::uint64_t at : checkpoints)
+                if (i == at) {
+                    const double bytes = (ResidentMegabytes() - before) * 1024 * 1024;
+                    state.counters["rss_B_per_reading_at_" + std::to_string(at / 1000) + "k"] =
+                        bytes / static_cast<double>(i);
+                }
         }
         window.tick();
         QFile journal(window.journalPath());
@@ -179,7 +184,8 @@ void BM_Soak(benchmark::State& state) {
             state.SkipWithError("the journal differs from the log");
     }
 }
-BENCHMARK(BM_Soak)->Unit(benchmark::kSecond)->Iterations(1);
+// 1M at the flushing of 50 readings a second; 30M (memory at 1M, 10M and 30M) flushed less often.
+BENCHMARK(BM_Soak)->Args({1'000'000, 50})->Args({30'000'000, 50'000})->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
 

@@ -1,5 +1,6 @@
 // CPU of one good tick against the window's real parts: the seven-segment readouts, the
-// live chart and the log view, with a thousand and with a million readings already held;
+// live chart and the log view, with a thousand, a million and thirty million readings already
+// held;
 // and the same with the journal that keeps the log on disk, in the same run.
 #include "app/WindowTargets.h"
 #include "bench/GoodTick.h"
@@ -15,6 +16,16 @@
 
 namespace {
 
+// The log of `readings` readings, as an opened log holds it.
+QByteArray HeldLog(std::size_t readings) {
+    const QByteArray line = "10:15:02,535.0\n";
+    QByteArray text;
+    text.reserve(static_cast<qsizetype>(readings) * line.size());
+    for (std::size_t i = 0; i < readings; ++i)
+        text += line;
+    return text;
+}
+
 class RealWindow {
 public:
     RealWindow() {
@@ -29,13 +40,9 @@ public:
 
     // Loaded as an opened log is: the text in one piece, the values replotted.
     void hold(std::size_t readings) {
-        QString text;
-        text.reserve(static_cast<qsizetype>(readings) * 16);
-        for (std::size_t i = 0; i < readings; ++i) {
-            text += QStringLiteral("10:15:02,535.0\n");
+        log_.replaceUtf8Text(HeldLog(readings));
+        for (std::size_t i = 0; i < readings; ++i)
             chart_.addPoint(0, static_cast<double>(i), 535.0);
-        }
-        log_.replaceText(text);
     }
 
 private:
@@ -67,13 +74,11 @@ public:
     }
 
     void hold(std::size_t readings) {
-        QString text;
-        text.reserve(static_cast<qsizetype>(readings) * 16);
-        for (std::size_t i = 0; i < readings; ++i) {
-            text += QStringLiteral("10:15:02,535.0\n");
+        const QByteArray text = HeldLog(readings);
+        log_.replaceUtf8Text(text);
+        journal_.startOver(QString::fromLatin1(text)); // as an opened log starts it
+        for (std::size_t i = 0; i < readings; ++i)
             chart_.addPoint(0, static_cast<double>(i), 535.0);
-        }
-        journaled_.replaceText(text);
     }
 
 private:
@@ -110,11 +115,13 @@ BENCHMARK(BM_JournalAppend)->Repetitions(5)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(GoodTick, RealWindow)
     ->Arg(1000)
     ->Arg(1000000)
+    ->Arg(30000000)
     ->Repetitions(5)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(GoodTick, RealWindowWithJournal)
     ->Arg(1000)
     ->Arg(1000000)
+    ->Arg(30000000)
     ->Repetitions(5)
     ->Unit(benchmark::kMicrosecond);
 
