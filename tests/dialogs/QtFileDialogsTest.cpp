@@ -70,10 +70,11 @@ void pressReturn(QFileDialog& dialog) {
 
 void enterName(QFileDialog& dialog, const QString& name) {
     QLineEdit& field = nameFieldOf(dialog);
-    // The dialog follows the typing only in a field that has the focus, as the operator's has.
+    // The dialog follows the field only while it has the focus, as the operator's has. The name
+    // goes in whole: typed key by key, it would open the completion list, which a busy machine
+    // may show just in time to take the Return for itself.
     field.setFocus();
-    field.clear();
-    QTest::keyClicks(&field, name);
+    field.setText(name);
     pressReturn(dialog);
 }
 
