@@ -3,11 +3,19 @@
 #include "acquisition/serial/PortName.h"
 
 #include <QSettings>
+#include <QStandardPaths>
 
 namespace {
 
 const QString kRecentKey = QStringLiteral("ports/recent");
 constexpr qsizetype kRecentKept = 8;
+
+// In the program's own settings folder (~/.config/Project1 on Linux), beside nothing else.
+QSettings Settings() {
+    return QSettings(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
+                         QStringLiteral("/ports.conf"),
+                     QSettings::IniFormat);
+}
 
 } // namespace
 
@@ -25,12 +33,12 @@ QStringList PortChoices(const QStringList& recentPorts, const std::vector<std::s
 }
 
 QStringList RecentPorts() {
-    return QSettings().value(kRecentKey).toStringList();
+    return Settings().value(kRecentKey).toStringList();
 }
 
 void RememberPort(const QString& name) {
     QStringList recent = RecentPorts();
     recent.removeAll(name);
     recent.prepend(name);
-    QSettings().setValue(kRecentKey, recent.mid(0, kRecentKept));
+    Settings().setValue(kRecentKey, recent.mid(0, kRecentKept));
 }

@@ -9,8 +9,9 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
+#include <QFile>
 #include <QLineEdit>
-#include <QSettings>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -28,7 +29,8 @@ protected:
     static void SetUpTestSuite() { TestApplication<QApplication>(); }
 
     void SetUp() override {
-        QSettings().clear();
+        QFile::remove(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
+                      "/ports.conf");
         for (const QString& name : {kThird, kSecond, kFirst})
             RememberPort(name); // newest first: kFirst, kSecond, kThird
         form = std::make_unique<TForm1>(state, dialogs);
