@@ -55,8 +55,15 @@ public:
     bool write(const Bytes& bytes);
 
 private:
+    // The system's lookup, without a time limit; one per platform.
+    static std::vector<Endpoint> LookUp(const std::string& host, std::uint16_t port);
+
+    // The system's socket, closed by each platform's own means.
     struct Socket;
-    std::unique_ptr<Socket> socket_;
+    struct SocketCloser {
+        void operator()(Socket* socket) const;
+    };
+    std::unique_ptr<Socket, SocketCloser> socket_;
     bool connecting_ = false;
     std::string closedReason_; // the peer's end, met after bytes that came before it
 };

@@ -4,10 +4,8 @@
 #include <ws2tcpip.h>
 #include <mstcpip.h>
 
-#include <future>
 #include <stdexcept>
 #include <system_error>
-#include <thread>
 
 namespace {
 
@@ -54,9 +52,10 @@ std::string Shown(const sockaddr* address) {
     return shown;
 }
 
-using Lookup = std::vector<TcpStream::Endpoint>;
+} // namespace
 
-Lookup LookUp(const std::string& host, std::uint16_t port) {
+std::vector<TcpStream::Endpoint> TcpStream::LookUp(const std::string& host, std::uint16_t port) {
+    StartWinsock();
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -64,7 +63,7 @@ Lookup LookUp(const std::string& host, std::uint16_t port) {
     addrinfo* found = nullptr;
     const int rc = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
     if (rc != 0) throw std::runtime_error("找不到主机 " + host + "（" + Reason(rc) + "）");
-    Lookup endpoints;
+    std::vector<TcpStream::Endpoint> endpoints;
     for (const addrinfo* entry = found; entry; entry = entry->ai_next) {
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(entry->ai_addr);
         endpoints.push_back({{bytes, bytes + entry->ai_addrlen}, Shown(entry->ai_addr)});
@@ -73,8 +72,6 @@ Lookup LookUp(const std::string& host, std::uint16_t port) {
     return endpoints;
 }
 
-} // namespace
-
 struct TcpStream::Socket {
     SOCKET handle = INVALID_SOCKET;
     ~Socket() {
@@ -82,45 +79,15 @@ struct TcpStream::Socket {
     }
 };
 
-std::vector<TcpStream::Endpoint> TcpStream::Resolve(const std::string& host, std::uint16_t port,
-                                                    Clock::time_point deadline) {
-    StartWinsock();
-    // The resolver has no time limit of its own: it runs beside, and is left to finish on its
-    // own when it does not answer in time.
-    auto promise = std::make_shared<std::promise<Lookup>>();
-    std::future<Lookup> answer = promise->get_future();
-    std::thread([promise, host, port] {
-        try {
-            promise->set_value(LookUp(host, port));
-        } catch (...) {
-            promise->set_exception(std::current_exception());
-        }
-    }).detach();
-    if (answer.wait_until(deadline) != std::future_status::ready)
-        throw std::runtime_error("找不到主机 " + host + "（查询超时）");
-    Lookup endpoints = answer.get();
-    if (endpoints.empty()) throw std::runtime_error("找不到主机 " + host);
-    return endpoints;
-}
-
-TcpStream::TcpStream() = default;
-TcpStream::~TcpStream() = default;
-
-bool TcpStream::isOpen() const {
-    return socket_ && !connecting_;
-}
-
-void TcpStream::close() {
-    socket_.reset();
-    connecting_ = false;
-    closedReason_.clear();
+void TcpStream::SocketCloser::operator()(Socket* socket) const {
+    delete socket;
 }
 
 bool TcpStream::beginConnect(const Endpoint& endpoint) {
     close();
     StartWinsock();
     const auto* address = reinterpret_cast<const sockaddr*>(endpoint.address.data());
-    auto socket = std::make_unique<Socket>();
+    std::unique_ptr<Socket, SocketCloser> socket(new Socket);
     socket->handle = ::socket(address->sa_family, SOCK_STREAM, IPPROTO_TCP);
     if (socket->handle == INVALID_SOCKET) return false;
     u_long nonBlocking = 1;
