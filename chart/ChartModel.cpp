@@ -91,6 +91,34 @@ const Channel* ChartModel::findChannel(std::string_view name) const {
 
 void ChartModel::addPoint(int channelIndex, double x, double y) {
     Channel& target = channel(channelIndex);
+    appendTracked(target, x, y, trackedAxes(target));
+    notifyChanged();
+}
+
+void ChartModel::addPoints(int channelIndex, double firstX, std::span<const float> ys) {
+    Channel& target = channel(channelIndex);
+    // Nothing in between can rename or remove an axis: they are found once, not per point.
+    const TrackedAxes axes = trackedAxes(target);
+    std::size_t added = 0;
+    try {
+        for (const float y : ys) {
+            appendTracked(target, firstX + static_cast<double>(added), static_cast<double>(y),
+                          axes);
+            ++added;
+        }
+    } catch (...) {
+        if (added > 0) notifyChanged();
+        throw;
+    }
+    if (added > 0) notifyChanged();
+}
+
+ChartModel::TrackedAxes ChartModel::trackedAxes(const Channel& target) {
+    return {target.drivesXTracking ? findXAxis(target.xAxisName) : nullptr,
+            target.drivesYTracking ? findYAxis(target.yAxisName) : nullptr};
+}
+
+void ChartModel::appendTracked(Channel& target, double x, double y, const TrackedAxes& axes) {
     if (target.points.size() >= pointLimit_) throw std::runtime_error("Exceed Maximum List Size");
     try {
         target.points.append(x, y);
@@ -98,13 +126,8 @@ void ChartModel::addPoint(int channelIndex, double x, double y) {
         // Out of memory is this list's largest size too; the series is left unchanged.
         throw std::runtime_error("Exceed Maximum List Size");
     }
-    if (target.drivesXTracking) {
-        if (Axis* axis = findXAxis(target.xAxisName)) TrackValue(*axis, x);
-    }
-    if (target.drivesYTracking) {
-        if (Axis* axis = findYAxis(target.yAxisName)) TrackValue(*axis, y);
-    }
-    notifyChanged();
+    if (axes.x) TrackValue(*axes.x, x);
+    if (axes.y) TrackValue(*axes.y, y);
 }
 
 template <typename Each> void ChartModel::forEachAxis(Each each) {
