@@ -97,20 +97,29 @@ void ChartModel::addPoint(int channelIndex, double x, double y) {
 
 void ChartModel::addPoints(int channelIndex, double firstX, std::span<const float> ys) {
     Channel& target = channel(channelIndex);
-    // Nothing in between can rename or remove an axis: they are found once, not per point.
-    const TrackedAxes axes = trackedAxes(target);
-    std::size_t added = 0;
-    try {
-        for (const float y : ys) {
-            appendTracked(target, firstX + static_cast<double>(added), static_cast<double>(y),
-                          axes);
-            ++added;
+    PointSeries& points = target.points;
+    const std::size_t before = points.size();
+    const std::size_t room = before < pointLimit_ ? pointLimit_ - before : 0;
+    const std::span<const float> fitting = ys.first(std::min(room, ys.size()));
+    // The axes follow every point added, as each addPoint would have them follow it, also
+    // those added before the series ran out of memory.
+    const auto trackAdded = [&] {
+        const TrackedAxes axes = trackedAxes(target);
+        const std::size_t added = points.size() - before;
+        for (std::size_t i = 0; i < added; ++i) {
+            if (axes.x) TrackValue(*axes.x, firstX + static_cast<double>(i));
+            if (axes.y) TrackValue(*axes.y, static_cast<double>(fitting[i]));
         }
-    } catch (...) {
         if (added > 0) notifyChanged();
-        throw;
+    };
+    try {
+        points.appendSamples(firstX, fitting);
+    } catch (const std::bad_alloc&) {
+        trackAdded();
+        throw std::runtime_error("Exceed Maximum List Size");
     }
-    if (added > 0) notifyChanged();
+    trackAdded();
+    if (fitting.size() < ys.size()) throw std::runtime_error("Exceed Maximum List Size");
 }
 
 ChartModel::TrackedAxes ChartModel::trackedAxes(const Channel& target) {

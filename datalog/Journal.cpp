@@ -52,15 +52,30 @@ JournalRewrite::~JournalRewrite() {
 }
 
 void JournalRewrite::write(QByteArrayView utf8) {
-    breaks_ += utf8.count('\n');
-    if (!utf8.isEmpty()) endsInBreak_ = utf8.back() == '\n';
-    if (!file_ || error_ != 0) return;
+    if (utf8.isEmpty()) return;
+    endsInBreak_ = utf8.back() == '\n';
+    if (!file_ || error_ != 0) {
+        breaks_ += utf8.count('\n');
+        return;
+    }
     bytes_.resize(0);
-    if (IsAscii(utf8))
-        AppendWithCrLf(utf8, bytes_);
-    else
+    if (IsAscii(utf8)) {
+        breaks_ += AppendWithCrLf(utf8, bytes_);
+    } else {
+        breaks_ += utf8.count('\n');
         bytes_ = OnDisk(DecodedUtf8(utf8));
-    if (!file_->append(bytes_)) error_ = errno != 0 ? errno : EIO;
+    }
+    if (!file_->append(bytes_)) {
+        error_ = errno != 0 ? errno : EIO;
+        return;
+    }
+    // Flushed as it goes, so that the disk writes while the open reads, and the flush at the
+    // end has little left to do.
+    written_ += bytes_.size();
+    if (written_ - flushed_ >= kFlushEvery) {
+        if (!file_->sync()) error_ = errno != 0 ? errno : EIO;
+        flushed_ = written_;
+    }
 }
 
 void JournalRewrite::finish() {

@@ -126,8 +126,12 @@ private:
     friend class Journal;
     JournalRewrite() = default;
 
+    static constexpr qint64 kFlushEvery = qint64{32} << 20;
+
     std::unique_ptr<JournalFile> file_;
     int error_ = 0; // of the first failure, 0 while there was none
+    qint64 written_ = 0;
+    qint64 flushed_ = 0;
     bool finished_ = false;
     bool taken_ = false;
     qint64 breaks_ = 0;

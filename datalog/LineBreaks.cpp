@@ -74,12 +74,14 @@ void PlainLineBreaks::finish(QByteArray& out) {
     pendingCr_ = false;
 }
 
-void AppendWithCrLf(QByteArrayView plain, QByteArray& out) {
+qsizetype AppendWithCrLf(QByteArrayView plain, QByteArray& out) {
     const char* from = plain.data();
     const char* const end = from + plain.size();
+    // Room for a text of line breaks only; what is not needed is cut off again.
     const qsizetype start = out.size();
-    out.resize(start + plain.size() + plain.count('\n'));
+    out.resize(start + 2 * plain.size());
     char* to = out.data() + start;
+    qsizetype breaks = 0;
     while (from < end) {
         const auto* lf = static_cast<const char*>(std::memchr(from, '\n', std::size_t(end - from)));
         const char* runEnd = lf ? lf : end;
@@ -88,8 +90,11 @@ void AppendWithCrLf(QByteArrayView plain, QByteArray& out) {
         if (!lf) break;
         *to++ = '\r';
         *to++ = '\n';
+        ++breaks;
         from = lf + 1;
     }
+    out.truncate(to - out.constData());
+    return breaks;
 }
 
 } // namespace datalog

@@ -38,7 +38,7 @@ private:
     bool pendingCr_ = false;
 };
 
-// Appends `plain` to `out` with every '\n' made CR LF.
-void AppendWithCrLf(QByteArrayView plain, QByteArray& out);
+// Appends `plain` to `out` with every '\n' made CR LF; returns how many there were.
+qsizetype AppendWithCrLf(QByteArrayView plain, QByteArray& out);
 
 } // namespace datalog

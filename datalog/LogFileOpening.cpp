@@ -67,30 +67,33 @@ private:
     bool stopped_ = false;
 };
 
-// The parsing thread, ended and joined however the reading ends: a thrown read error included.
-class ParsingThread {
+// A thread that takes each piece the reading hands it, in order, from a queue of its own: one
+// reads the values, one writes the journal. Ended and joined however the reading ends, a thrown
+// read error included.
+class PieceThread {
 public:
-    template <class Parse> ParsingThread(PieceQueue& queue, Parse parse) : queue_(queue) {
-        thread_ = std::thread([this, parse] {
+    template <class Take> explicit PieceThread(Take take) {
+        thread_ = std::thread([this, take] {
             try {
                 while (std::optional<QByteArray> piece = queue_.pop())
-                    parse(*piece);
+                    take(*piece);
             } catch (...) {
                 failure_ = std::current_exception();
                 queue_.stop();
             }
         });
     }
-    ~ParsingThread() {
+    ~PieceThread() {
         if (thread_.joinable()) {
             queue_.stop();
             thread_.join();
         }
     }
-    ParsingThread(const ParsingThread&) = delete;
-    ParsingThread& operator=(const ParsingThread&) = delete;
+    PieceThread(const PieceThread&) = delete;
+    PieceThread& operator=(const PieceThread&) = delete;
 
-    // Waits for every piece to be parsed; throws what the parsing threw (out of memory).
+    void push(const QByteArray& piece) { queue_.push(piece); } // shared, not copied
+    // Waits for every piece to be taken; throws what taking one threw (out of memory).
     void finish() {
         queue_.end();
         thread_.join();
@@ -98,7 +101,7 @@ public:
     }
 
 private:
-    PieceQueue& queue_;
+    PieceQueue queue_;
     std::thread thread_;
     std::exception_ptr failure_;
 };
@@ -117,21 +120,27 @@ void ReplotValues::append(float value) {
 LogFileOpening::LogFileOpening(QString path, char decimalSeparator, JournalRewrite* journal)
     : path_(std::move(path)), decimalSeparator_(decimalSeparator), journal_(journal) {}
 
+// Three threads share the work, which two cores take in about equal parts: this one reads,
+// converts and builds the text; one reads the values; one writes the journal.
 bool LogFileOpening::run(const TextPiece& text, const Progress& progress) {
     LogFileReader reader(path_);
     if (!progress(0, reader.size())) return false;
-    PieceQueue queue;
-    ParsingThread parsing(queue, [this](QByteArrayView piece) { readValues(piece); });
+    PieceThread values([this](QByteArrayView piece) { readValues(piece); });
+    std::optional<PieceThread> journal;
+    if (journal_) journal.emplace([this](QByteArrayView piece) { journal_->write(piece); });
     for (;;) {
         const QByteArray piece = reader.next();
         if (piece.isEmpty()) break;
-        queue.push(piece); // shared, not copied
+        values.push(piece);
+        if (journal) journal->push(piece);
         text(piece);
-        if (journal_) journal_->write(piece);
         if (!progress(reader.bytesRead(), reader.size())) return false;
     }
-    parsing.finish();
-    if (journal_) journal_->finish();
+    values.finish();
+    if (journal) {
+        journal->finish();
+        journal_->finish();
+    }
     return true;
 }
 

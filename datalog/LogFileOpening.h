@@ -31,10 +31,10 @@ private:
 
 // Opening a log file away from the window's thread, so that the window goes on painting and an
 // open can be cancelled. The file is read a piece at a time (LogFileReader); each piece of its
-// text goes as UTF-8 to `text`, which builds the log's new text, and to the journal's rewrite,
-// while a second thread reads the replot's values from it (ReplotValueOf, the replot's own
-// rule). Nothing the window shows is touched: the caller puts the results in place on its own
-// thread once run() has returned true, or drops them.
+// text goes as UTF-8 to `text`, which builds the log's new text, while a second thread reads the
+// replot's values from it (ReplotValueOf, the replot's own rule) and a third writes it to the
+// journal's rewrite. Nothing the window shows is touched: the caller puts the results in place
+// on its own thread once run() has returned true, or drops them.
 class LogFileOpening {
 public:
     using TextPiece = std::function<void(QByteArrayView utf8)>;
