@@ -1,7 +1,8 @@
 // Opening and replotting a 10M-line log in the real window, up to the first paint of both its
 // pages, against gnuplot plotting the same file in the same run; and saving it again.
 //
-//   BM_OpenInWindow     打开文件 as the window does it: read, convert, parse and the journal's
+//   BM_OpenInWindow     打开文件 as the window does it (10M lines, and 30M): read, convert, parse
+//   and the journal's
 //                       rewrite on threads of their own, the progress shown by the real
 //                       QtDialogs, then the text, journal and points put in place at once
 //   BM_OpenTodaysWay    the open as it was before, on the same window's log view and chart:
@@ -11,12 +12,17 @@
 //   BM_SaveInWindow     保存文件 of the opened log, as the window does it now
 //   BM_SaveTodaysWay    the save as it was: SaveLogFile(wholeText())
 //
-// Counters: wall and CPU milliseconds (CPU of every thread of the process), resident memory
-// before, the most added at any moment (the peak) and what stays added after; for an open also
-// the limit the peak must stay within: what the opened log then holds plus the file's size.
+// Counters: wall and CPU milliseconds (CPU of every thread of the process), the longest the
+// window's thread handled no event (ui_longest_stall_ms: the paint of the first frame, a
+// commit, or the whole open when it runs in the handler), resident memory before, the most
+// added at any moment (the peak) and what stays added after; for an open also the limit the
+// peak must stay within: what the opened log then holds plus the file's size.
 // Run with QT_QPA_PLATFORM=offscreen, one benchmark per process for the memory figures:
 //
-//   bench_open --benchmark_filter=BM_OpenInWindow --benchmark_repetitions=1
+//   bench_open --benchmark_filter=BM_OpenInWindow/10000000/
+//
+// (the first repetition's memory is the clean one: freed memory is reused without showing in
+// the resident size).
 #include "app/MainWindow.h"
 #include "bench/logview_support.h"
 #include "chart/ChartWidget.h"
@@ -31,29 +37,33 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTabWidget>
+#include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 
 namespace {
 
 constexpr int kHugeLogLines = 10'000'000;
 
-// A saved log of kHugeLogLines lines, the lines MakeLogText makes (the same rule), written once
-// per run a block at a time, so that the run does not start with a 320 MB text in its memory.
-const QString& HugeLogPath() {
+// A saved log of `lines` lines, the lines MakeLogText makes (the same rule), written once per
+// run a block at a time, so that the run does not start with a text of gigabytes in its memory.
+const QString& LogPath(int lines) {
     struct LogFileOnDisk {
         QTemporaryDir dir;
-        QString path = dir.filePath("log-10M.csv");
-        LogFileOnDisk() {
+        QString path;
+        explicit LogFileOnDisk(int count)
+            : path(dir.filePath(QStringLiteral("log-%1.csv").arg(count))) {
             QFile file(path);
             if (!file.open(QIODevice::WriteOnly)) std::abort();
             std::uint32_t state = 0;
             QByteArray lines;
             char line[32];
-            for (int i = 0; i < kHugeLogLines; ++i) {
+            for (int i = 0; i < count; ++i) {
                 state = state * 134775813u + 1u;
                 const int tenths = 5000 + static_cast<int>((std::uint64_t{state} * 1000u) >> 32);
                 const int second = (9 * 3600 + 5 * 60 + 7 + i) % 86400;
@@ -69,8 +79,14 @@ const QString& HugeLogPath() {
             if (file.write(lines) != lines.size() || !file.flush()) std::abort();
         }
     };
-    static LogFileOnDisk file;
-    return file.path;
+    static std::map<int, std::unique_ptr<LogFileOnDisk>> files;
+    std::unique_ptr<LogFileOnDisk>& file = files[lines];
+    if (!file) file = std::make_unique<LogFileOnDisk>(lines);
+    return file->path;
+}
+
+const QString& HugeLogPath() {
+    return LogPath(kHugeLogLines);
 }
 
 double ProcessCpuMilliseconds() {
@@ -138,17 +154,32 @@ struct Window {
     std::size_t points() const { return chart.model().channel(0).points.size(); }
 };
 
-// Wall and CPU time, and the resident memory before, at the peak and after, of one step.
+// Wall and CPU time, and the resident memory before, at the peak and after, of one step; and
+// the longest the window's thread went without handling its events (a timer of 1 ms there).
 class Gauge {
 public:
+    Gauge() {
+        beat_.setInterval(1);
+        QObject::connect(&beat_, &QTimer::timeout, [this] {
+            const auto now = std::chrono::steady_clock::now();
+            longestStall_ = std::max(longestStall_, now - lastBeat_);
+            lastBeat_ = now;
+        });
+    }
     void start() {
         residentBefore_ = ResidentMegabytes();
         ResetPeakResident();
         cpu_ = ProcessCpuMilliseconds();
-        wall_ = std::chrono::steady_clock::now();
+        wall_ = lastBeat_ = std::chrono::steady_clock::now();
+        beat_.start();
     }
     void stop(benchmark::State& state) {
-        const auto wall = std::chrono::steady_clock::now() - wall_;
+        const auto now = std::chrono::steady_clock::now();
+        beat_.stop();
+        longestStall_ = std::max(longestStall_, now - lastBeat_);
+        const auto wall = now - wall_;
+        state.counters["ui_longest_stall_ms"] =
+            std::chrono::duration<double, std::milli>(longestStall_).count();
         state.counters["wall_ms"] = std::chrono::duration<double, std::milli>(wall).count();
         state.counters["cpu_ms"] = ProcessCpuMilliseconds() - cpu_;
         state.counters["rss_before_MB"] = residentBefore_;
@@ -160,18 +191,23 @@ private:
     double residentBefore_ = 0;
     double cpu_ = 0;
     std::chrono::steady_clock::time_point wall_;
+    QTimer beat_;
+    std::chrono::steady_clock::time_point lastBeat_;
+    std::chrono::steady_clock::duration longestStall_{};
 };
 
-void ReportOpen(benchmark::State& state, const Window& window, const QString& path) {
+void ReportOpen(benchmark::State& state, const Window& window, const QString& path, int lines) {
     state.counters["points"] = static_cast<double>(window.points());
     state.counters["file_MB"] = FileMegabytes(path);
     // What the opened log then holds (text and points), and the file's size beside it.
     state.counters["peak_limit_MB"] = state.counters["rss_held_added_MB"] + FileMegabytes(path);
-    if (window.points() != kHugeLogLines) state.SkipWithError("not every line was replotted");
+    if (window.points() != std::size_t(lines)) state.SkipWithError("not every line was replotted");
 }
 
+// Range 0: the log's lines, 10M (the figure against gnuplot) or 30M (a month of readings).
 void BM_OpenInWindow(benchmark::State& state) {
-    const QString& path = HugeLogPath();
+    const int lines = static_cast<int>(state.range(0));
+    const QString& path = LogPath(lines);
     for (auto _ : state) {
         auto window = std::make_unique<Window>();
         window->dialogs.openPath = path;
@@ -182,10 +218,12 @@ void BM_OpenInWindow(benchmark::State& state) {
         gauge.stop(state);
         if (!window->dialogs.message.isEmpty())
             state.SkipWithError(window->dialogs.message.toUtf8().constData());
-        ReportOpen(state, *window, path);
+        ReportOpen(state, *window, path, lines);
     }
 }
 BENCHMARK(BM_OpenInWindow)
+    ->Arg(kHugeLogLines)
+    ->Arg(30'000'000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(3)
@@ -210,7 +248,7 @@ void BM_OpenTodaysWay(benchmark::State& state) {
                              [&window](double x, double y) { window->chart.addPoint(0, x, y); });
         window->paintBothPages();
         gauge.stop(state);
-        ReportOpen(state, *window, path);
+        ReportOpen(state, *window, path, kHugeLogLines);
     }
 }
 BENCHMARK(BM_OpenTodaysWay)
