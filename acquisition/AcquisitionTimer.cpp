@@ -39,6 +39,14 @@ void AcquisitionTimer::setEnabled(bool enabled) {
         stop();
 }
 
+void AcquisitionTimer::setHeld(bool held) {
+    if (held == held_) return;
+    held_ = held;
+    if (held_ || !dueWhileHeld_) return;
+    dueWhileHeld_ = false;
+    queueTick();
+}
+
 void AcquisitionTimer::restart() {
     stop();
     if (interval_ == 0) return;
@@ -58,6 +66,7 @@ void AcquisitionTimer::stop() {
     // A tick already queued is dropped too: once stopped (before the port button's
     // failure message, say) no tick may run.
     tickQueued_ = false;
+    dueWhileHeld_ = false;
 }
 
 void AcquisitionTimer::timerEvent(QTimerEvent* event) {
@@ -65,7 +74,15 @@ void AcquisitionTimer::timerEvent(QTimerEvent* event) {
         QObject::timerEvent(event);
         return;
     }
-    // Not emitted from here: Qt does not fire a timer again while its own timer
+    if (held_) {
+        dueWhileHeld_ = true;
+        return;
+    }
+    queueTick();
+}
+
+void AcquisitionTimer::queueTick() {
+    // Not emitted from the timer's event: Qt does not fire a timer again while its own timer
     // event is being handled, so a modal box opened by a tick would stop the ticks.
     if (tickQueued_) return; // one waiting tick at most: missed ticks do not pile up
     tickQueued_ = true;
@@ -76,5 +93,10 @@ void AcquisitionTimer::timerEvent(QTimerEvent* event) {
 void AcquisitionTimer::deliverTick() {
     if (!tickQueued_) return;
     tickQueued_ = false;
+    // Queued before the hold began: it waits with the others.
+    if (held_) {
+        dueWhileHeld_ = true;
+        return;
+    }
     emit tick();
 }

@@ -37,6 +37,12 @@ public:
     // Whether ticks are coming: enabled, a non-zero interval and a timer obtained.
     bool isTicking() const { return timerId_ != 0; }
 
+    // Held, the timer keeps its schedule but delivers no tick: for work that no reading may
+    // come in the middle of (an open, a save) while the event loop runs on. Released, it
+    // delivers one tick at once if any fell due meanwhile, as it does after a long handler.
+    void setHeld(bool held);
+    bool isHeld() const { return held_; }
+
     static int StartPreciseTimer(QObject& owner, int intervalMs);
 
 signals:
@@ -48,6 +54,7 @@ protected:
 private:
     void restart();
     void stop();
+    void queueTick();
     void deliverTick();
 
     TimerSource source_;
@@ -55,4 +62,6 @@ private:
     bool enabled_ = false;
     int timerId_ = 0;
     bool tickQueued_ = false;
+    bool held_ = false;
+    bool dueWhileHeld_ = false;
 };

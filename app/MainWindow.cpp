@@ -15,8 +15,6 @@
 #include "chart/LiveChartSetUp.h"
 #include "datalog/Journal.h"
 #include "datalog/JournaledLog.h"
-#include "datalog/LogFile.h"
-#include "datalog/Replot.h"
 #include "logview/LogView.h"
 #include "logview/LogViewText.h"
 #include "numbers/DecimalSeparator.h"
@@ -141,16 +139,14 @@ void TForm1::SpeedButton2Click() {
     RunGuarded(errorBox_, [this] {
         const std::optional<QString> path = dialogs_.chooseOpenFile(this, logFileNameField);
         if (!path) return;
-        datalog::OpenLogFile(*journaledLog_, *path, decimalSeparator_, state_.SampleCounter,
-                             [this](double x, double y) { iPlot1->addPoint(0, x, y); });
+        openLog(*path);
     });
 }
 
 bool TForm1::saveLog() {
     const std::optional<QString> path = dialogs_.chooseSaveFile(this, logFileNameField);
     if (!path) return false;
-    datalog::SaveLogFile(log_->wholeText(), *path);
-    journaledLog_->setModified(false);
+    saveLogTo(*path);
     return true;
 }
 
@@ -186,6 +182,11 @@ void TForm1::FormCloseAsking(QCloseEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    // The window system's close comes even while an open or a save runs; it ends them first.
+    if (busy_) {
+        event->ignore();
+        return;
+    }
     FormClose(event);
 }
 

@@ -101,6 +101,13 @@ private:
     void FormCloseAsking(QCloseEvent* event);
     // The save dialog and the save; false when cancelled.
     bool saveLog();
+    // The log file at `path` in place of the log, its values replotted; the log saved to
+    // `path`, counting as saved. Both in MainWindowLogFiles.cpp.
+    void openLog(const QString& path);
+    void saveLogTo(const QString& path);
+    // Runs `work` with its progress shown, and no tick and no input of the operator's between
+    // its start and its end; false when the operator cancelled it.
+    bool runWithProgress(const QString& label, bool cancellable, const DialogSeam::Work& work);
     void readDecimalSeparator();
     void offerPorts();
     void createJournal();
@@ -165,4 +172,6 @@ private:
     std::unique_ptr<AcquisitionCycle> cycle_;
     std::unique_ptr<PortButton> portButton_;
     FramePacer* framePacer_ = nullptr;
+    // An open or a save is running: the window stays open until it ends.
+    bool busy_ = false;
 };

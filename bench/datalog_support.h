@@ -138,9 +138,9 @@ template <class Widget, class Log> struct WindowPages {
     }
 };
 
-// gnuplot plotting the large log to a PNG: another process, so its wall time is the
-// figure to compare with.
-inline void PlotLargeLogWithGnuplot(benchmark::State& state) {
+// gnuplot plotting a log to a PNG: another process, so its wall time is the figure to compare
+// with.
+inline void PlotLogWithGnuplot(benchmark::State& state, const QString& path) {
     const QString gnuplot = QStandardPaths::findExecutable("gnuplot");
     if (gnuplot.isEmpty()) {
         state.SkipWithError("gnuplot is not installed");
@@ -151,7 +151,7 @@ inline void PlotLargeLogWithGnuplot(benchmark::State& state) {
                                           "set output '%1'\n"
                                           "set datafile separator \",\"\n"
                                           "plot '%2' using 0:2 with lines\n")
-                               .arg(out.filePath("plot.png"), LargeLogPath());
+                               .arg(out.filePath("plot.png"), path);
     double childCpuMs = 0;
     for (auto _ : state) {
         const double childBefore = ChildCpuMilliseconds();
@@ -165,6 +165,10 @@ inline void PlotLargeLogWithGnuplot(benchmark::State& state) {
         childCpuMs += ChildCpuMilliseconds() - childBefore;
     }
     state.counters["gnuplot_cpu_ms"] = childCpuMs / static_cast<double>(state.iterations());
+}
+
+inline void PlotLargeLogWithGnuplot(benchmark::State& state) {
+    PlotLogWithGnuplot(state, LargeLogPath());
 }
 
 // Memory per held line, loaded at once (range 1 is 0) or built one append at a time.

@@ -17,7 +17,7 @@ std::size_t BlockExtremes::entriesAt(int level) const {
 void BlockExtremes::reserveNext() {
     for (int level = 0; level < kLevels; ++level) {
         std::vector<Entry>& entries = levels_[level];
-        if (count_ % PointsPerEntry(level) == 0 && entries.size() == entries.capacity())
+        if (StartsEntry(count_, level) && entries.size() == entries.capacity())
             entries.reserve(std::max<std::size_t>(16, 2 * entries.capacity()));
     }
 }
@@ -26,7 +26,7 @@ void BlockExtremes::add(double y) noexcept {
     const bool finite = std::isfinite(y);
     for (int level = 0; level < kLevels; ++level) {
         std::vector<Entry>& entries = levels_[level];
-        if (count_ % PointsPerEntry(level) == 0) {
+        if (StartsEntry(count_, level)) {
             entries.push_back(finite ? Entry{y, y} : Entry{kNotFinite, kNotFinite});
             continue;
         }
@@ -39,6 +39,56 @@ void BlockExtremes::add(double y) noexcept {
         }
     }
     ++count_;
+}
+
+void BlockExtremes::reserveFor(std::size_t count) {
+    for (int level = 0; level < kLevels; ++level) {
+        std::vector<Entry>& entries = levels_[level];
+        const std::size_t perEntry = PointsPerEntry(level);
+        const std::size_t needed = (count_ + count + perEntry - 1) / perEntry;
+        if (needed > entries.capacity())
+            entries.reserve(std::max<std::size_t>({16, 2 * entries.capacity(), needed}));
+    }
+}
+
+// An entry starts with the first value it covers and then keeps the earlier of two equal
+// extremes (-0.0 and 0.0), as std::min and std::max do value by value: the extremes of a block
+// taken whole are those its values give one at a time.
+void BlockExtremes::take(int level, const Entry& block) noexcept {
+    for (; level < kLevels; ++level) {
+        std::vector<Entry>& entries = levels_[level];
+        if (StartsEntry(count_, level)) {
+            entries.push_back(block);
+            continue;
+        }
+        Entry& entry = entries.back();
+        if (std::isnan(block.low)) {
+            entry = {kNotFinite, kNotFinite};
+        } else if (!std::isnan(entry.low)) {
+            entry.low = std::min(entry.low, block.low);
+            entry.high = std::max(entry.high, block.high);
+        }
+    }
+}
+
+void BlockExtremes::add(std::span<const float> ys) noexcept {
+    std::size_t i = 0;
+    while (i < ys.size() && !StartsEntry(count_, 0))
+        add(static_cast<double>(ys[i++]));
+    for (; ys.size() - i >= kFanOut; i += kFanOut) {
+        Entry block{static_cast<double>(ys[i]), static_cast<double>(ys[i])};
+        bool finite = true;
+        for (std::size_t k = i; k < i + kFanOut; ++k) {
+            const double y = ys[k];
+            finite = finite && std::isfinite(y);
+            block.low = std::min(block.low, y);
+            block.high = std::max(block.high, y);
+        }
+        take(0, finite ? block : Entry{kNotFinite, kNotFinite});
+        count_ += kFanOut;
+    }
+    while (i < ys.size())
+        add(static_cast<double>(ys[i++]));
 }
 
 BlockExtremes::Result BlockExtremes::over(const YValues& ys, std::size_t from,

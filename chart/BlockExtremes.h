@@ -3,7 +3,9 @@
 #include "chart/YValues.h"
 
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <span>
 #include <vector>
 
 // The lowest and highest Y of every block of kFanOut points, of every block of kFanOut such
@@ -22,6 +24,10 @@ public:
     void reserveNext();
     // Takes the next value; reserveNext() must have been called since the last one.
     void add(double y) noexcept;
+    // The same for `count` values at once, and for each of `ys`, widened, as add() would take
+    // them one by one; whole blocks of kFanOut are taken a block at a time.
+    void reserveFor(std::size_t count);
+    void add(std::span<const float> ys) noexcept;
 
     struct Result {
         Extremes extremes; // of the values from..end-1
@@ -48,7 +54,16 @@ private:
             points *= kFanOut;
         return points;
     }
+    // Whether the `count`-th value starts an entry of `level`: a mask, where a remainder would
+    // cost a division per level and value (a replot adds ten million values at once).
+    static_assert((kFanOut & (kFanOut - 1)) == 0, "entries are found by masks");
+    static constexpr bool StartsEntry(std::size_t count, int level) {
+        constexpr int kBits = std::countr_zero(kFanOut);
+        return (count & ((std::size_t{1} << (kBits * (level + 1))) - 1)) == 0;
+    }
     std::size_t entriesAt(int level) const;
+    // Takes an entry's worth of values into the entries of `level` and above.
+    void take(int level, const Entry& entry) noexcept;
     // Level -1 is the values themselves. Each returns true when it met a value that is not
     // finite, whose index it then puts in `stop`.
     bool take(int level, std::size_t from, std::size_t to, const YValues& ys, Extremes& extremes,

@@ -91,6 +91,43 @@ const Channel* ChartModel::findChannel(std::string_view name) const {
 
 void ChartModel::addPoint(int channelIndex, double x, double y) {
     Channel& target = channel(channelIndex);
+    appendTracked(target, x, y, trackedAxes(target));
+    notifyChanged();
+}
+
+void ChartModel::addPoints(int channelIndex, double firstX, std::span<const float> ys) {
+    Channel& target = channel(channelIndex);
+    PointSeries& points = target.points;
+    const std::size_t before = points.size();
+    const std::size_t room = before < pointLimit_ ? pointLimit_ - before : 0;
+    const std::span<const float> fitting = ys.first(std::min(room, ys.size()));
+    // The axes follow every point added, as each addPoint would have them follow it, also
+    // those added before the series ran out of memory.
+    const auto trackAdded = [&] {
+        const TrackedAxes axes = trackedAxes(target);
+        const std::size_t added = points.size() - before;
+        for (std::size_t i = 0; i < added; ++i) {
+            if (axes.x) TrackValue(*axes.x, firstX + static_cast<double>(i));
+            if (axes.y) TrackValue(*axes.y, static_cast<double>(fitting[i]));
+        }
+        if (added > 0) notifyChanged();
+    };
+    try {
+        points.appendSamples(firstX, fitting);
+    } catch (const std::bad_alloc&) {
+        trackAdded();
+        throw std::runtime_error("Exceed Maximum List Size");
+    }
+    trackAdded();
+    if (fitting.size() < ys.size()) throw std::runtime_error("Exceed Maximum List Size");
+}
+
+ChartModel::TrackedAxes ChartModel::trackedAxes(const Channel& target) {
+    return {target.drivesXTracking ? findXAxis(target.xAxisName) : nullptr,
+            target.drivesYTracking ? findYAxis(target.yAxisName) : nullptr};
+}
+
+void ChartModel::appendTracked(Channel& target, double x, double y, const TrackedAxes& axes) {
     if (target.points.size() >= pointLimit_) throw std::runtime_error("Exceed Maximum List Size");
     try {
         target.points.append(x, y);
@@ -98,13 +135,8 @@ void ChartModel::addPoint(int channelIndex, double x, double y) {
         // Out of memory is this list's largest size too; the series is left unchanged.
         throw std::runtime_error("Exceed Maximum List Size");
     }
-    if (target.drivesXTracking) {
-        if (Axis* axis = findXAxis(target.xAxisName)) TrackValue(*axis, x);
-    }
-    if (target.drivesYTracking) {
-        if (Axis* axis = findYAxis(target.yAxisName)) TrackValue(*axis, y);
-    }
-    notifyChanged();
+    if (axes.x) TrackValue(*axes.x, x);
+    if (axes.y) TrackValue(*axes.y, y);
 }
 
 template <typename Each> void ChartModel::forEachAxis(Each each) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,6 +86,11 @@ public:
     // std::runtime_error("Exceed Maximum List Size") when the channel already holds the
     // largest number of points, and then changes nothing.
     void addPoint(int channel, double x, double y);
+    // Appends the points (firstX, ys[0]), (firstX + 1, ys[1]), ... as addPoint would, one after
+    // another with the same tracking, and asks for one redraw at the end: a replotted log's
+    // samples in one call. When the channel is full it throws as addPoint, after the points
+    // that fit; those stay.
+    void addPoints(int channel, double firstX, std::span<const float> ys);
     void setPointLimit(std::size_t limit) { pointLimit_ = limit; }
 
     // The toolbar's range commands; all of them act on every axis.
@@ -99,6 +105,13 @@ public:
 
 private:
     template <typename Each> void forEachAxis(Each each);
+    // The axes a channel's points move while their tracking is on.
+    struct TrackedAxes {
+        Axis* x;
+        Axis* y;
+    };
+    TrackedAxes trackedAxes(const Channel& target);
+    void appendTracked(Channel& target, double x, double y, const TrackedAxes& axes);
 
     std::string title_;
     ChartLook look_;

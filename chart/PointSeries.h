@@ -5,6 +5,7 @@
 #include "chart/YValues.h"
 
 #include <cstddef>
+#include <span>
 #include <vector>
 
 // Running figures over every value a series has been given.
@@ -28,6 +29,11 @@ class PointSeries {
 public:
     // Strong guarantee: when it throws (out of memory), the series is as it was.
     void append(double x, double y);
+    // Appends (firstX, ys[0]), (firstX + 1, ys[1]), ... (X computed as firstX + i): the series
+    // that appending each in turn makes, to the bit, at a small part of the cost. A replot's
+    // sample numbers go a chunk of points at a time. When it throws (out of memory), the points
+    // before the one it was adding, or the chunk it was filling, stay; size() says how many.
+    void appendSamples(double firstX, std::span<const float> ys);
 
     std::size_t size() const { return xs_.size(); }
     bool empty() const { return xs_.size() == 0; }
@@ -51,11 +57,15 @@ public:
 
 private:
     RunningFigures figures(double min, double max, double sum) const;
+    // Whole steps of X within the room of one chunk. Strong guarantee.
+    void appendSteps(double firstX, std::span<const float> ys);
+    void takeFigures(double x, double y, bool firstPoint);
 
     XValues xs_;
     YValues ys_;
     BlockExtremes extremes_;
     std::vector<std::size_t> runStarts_;
+    double lastX_ = 0; // the last point's X, which a new point's X is compared with
     double xMin_ = 0, xMax_ = 0, xSum_ = 0;
     double yMin_ = 0, yMax_ = 0, ySum_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "chart/XValues.h"
 
 #include <bit>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -49,6 +50,46 @@ void XValues::append(double x) {
         }
     }
     ++size_;
+}
+
+bool XValues::AreWholeSteps(double first, std::size_t count) {
+    constexpr double kExact = 9007199254740992.0; // 2^53: every whole number up to it is exact
+    return std::trunc(first) == first && first >= -kExact &&
+           first + static_cast<double>(count) <= kExact;
+}
+
+// The steps go on a stretch whose values are whole numbers too, or start one: either way each
+// value is the stretch's to the bit, as append would find, one value at a time.
+void XValues::appendSteps(double first, std::size_t count) {
+    if (count == 0) return;
+    const std::size_t offset = size_ % kChunkPoints;
+    if (offset == 0) {
+        Chunk chunk;
+        chunk.stretches.push_back({0, first});
+        chunks_.push_back(std::move(chunk));
+    } else {
+        Chunk& chunk = chunks_.back();
+        const Stretch& last = chunk.stretches.empty() ? Stretch{} : chunk.stretches.back();
+        if (!chunk.values.empty()) {
+            for (std::size_t k = 0; k < count; ++k)
+                chunk.values.push_back(first + static_cast<double>(k)); // room made at once
+        } else if (std::trunc(last.first) == last.first &&
+                   SameBits(first, StretchValue(last, offset))) {
+            // Nothing to keep: the stretch already says it.
+        } else if (chunk.stretches.size() < kMaxStretches) {
+            chunk.stretches.push_back({static_cast<std::uint32_t>(offset), first});
+        } else {
+            std::vector<double> values;
+            values.reserve(kChunkPoints);
+            for (std::size_t k = 0; k < offset; ++k)
+                values.push_back(ValueIn(chunk, k));
+            for (std::size_t k = 0; k < count; ++k)
+                values.push_back(first + static_cast<double>(k));
+            chunk.values = std::move(values);
+            chunk.stretches = {};
+        }
+    }
+    size_ += count;
 }
 
 void XValues::removeLast() noexcept {

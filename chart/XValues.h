@@ -19,6 +19,13 @@ public:
     void append(double x);
     // Undoes the last append.
     void removeLast() noexcept;
+    // Appends first, first + 1, ..., first + (count - 1), exactly as appending each would: for
+    // whole numbers from -2^53 to 2^53, where each step is exact, within the last chunk's room
+    // (a new chunk's when the last is full). Strong guarantee.
+    void appendSteps(double first, std::size_t count);
+    // Whether appendSteps takes these.
+    static bool AreWholeSteps(double first, std::size_t count);
+    std::size_t roomInChunk() const { return kChunkPoints - size_ % kChunkPoints; }
 
     double operator[](std::size_t i) const;
     std::size_t size() const { return size_; }

@@ -58,6 +58,30 @@ void YValues::append(double y) {
     ++size_;
 }
 
+void YValues::appendFloats(std::span<const float> ys) {
+    if (ys.empty()) return;
+    // As append keeps it: the float of the widened value (a signalling NaN comes back quiet).
+    const auto kept = [](float y) { return static_cast<float>(static_cast<double>(y)); };
+    if (size_ % kChunkPoints == 0) {
+        Chunk chunk;
+        chunk.floats.reserve(kChunkPoints);
+        for (const float y : ys)
+            chunk.floats.push_back(kept(y));
+        chunks_.push_back(std::move(chunk));
+    } else {
+        Chunk& chunk = chunks_.back();
+        // Room for the whole chunk was made at once: nothing here can fail.
+        if (!chunk.doubles.empty()) {
+            for (const float y : ys)
+                chunk.doubles.push_back(static_cast<double>(y));
+        } else {
+            for (const float y : ys)
+                chunk.floats.push_back(kept(y));
+        }
+    }
+    size_ += ys.size();
+}
+
 void YValues::removeLast() noexcept {
     --size_;
     if (size_ % kChunkPoints == 0) {

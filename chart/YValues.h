@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <limits>
+#include <span>
 #include <vector>
 
 // The lowest and highest of some values; empty while low > high.
@@ -36,6 +37,9 @@ public:
     void append(double y);
     // Undoes the last append.
     void removeLast() noexcept;
+    // Appends each of `ys`, widened, exactly as appending each would, within the last chunk's
+    // room (a new chunk's when the last is full). Strong guarantee.
+    void appendFloats(std::span<const float> ys);
 
     double operator[](std::size_t i) const {
         const Chunk& chunk = chunks_[i / kChunkPoints];

@@ -1,6 +1,8 @@
 #include "datalog/Journal.h"
 
 #include "datalog/LineBreaks.h"
+#include "datalog/LogFile.h"
+#include "datalog/Utf8Text.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +17,7 @@ namespace {
 
 // Exactly the bytes a save of the same text writes.
 QByteArray OnDisk(QStringView text) {
-    return WithCrLfLineBreaks(text).toLocal8Bit();
+    return SavedBytes(text);
 }
 
 QString TroubleText(const QString& where, int error, bool logFile) {
@@ -28,7 +30,58 @@ QString TroubleText(const QString& where, int error, bool logFile) {
     return text.arg(reason, QDir::toNativeSeparators(where));
 }
 
+// Where a rewrite is written: hidden, and never taken for a journal (RunStartOf).
+const QString kRewritePrefix = QStringLiteral(".opening-");
+
+// A rewrite's file left by a run that died during an open: no process holds it any more.
+void RemoveAbandonedRewrites(const QString& folder) {
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList({kRewritePrefix + u'*'}, QDir::Files | QDir::Hidden)) {
+        const QString path = dir.filePath(name);
+        if (!JournalFile::IsHeldElsewhere(path)) QFile::remove(path);
+    }
+}
+
 } // namespace
+
+JournalRewrite::~JournalRewrite() {
+    if (!file_ || taken_) return;
+    const QString path = file_->path();
+    file_.reset();
+    QFile::remove(path);
+}
+
+void JournalRewrite::write(QByteArrayView utf8) {
+    if (utf8.isEmpty()) return;
+    endsInBreak_ = utf8.back() == '\n';
+    if (!file_ || error_ != 0) {
+        breaks_ += utf8.count('\n');
+        return;
+    }
+    bytes_.resize(0);
+    if (IsAscii(utf8)) {
+        breaks_ += AppendWithCrLf(utf8, bytes_);
+    } else {
+        breaks_ += utf8.count('\n');
+        bytes_ = OnDisk(DecodedUtf8(utf8));
+    }
+    if (!file_->append(bytes_)) {
+        error_ = errno != 0 ? errno : EIO;
+        return;
+    }
+    // Flushed as it goes, so that the disk writes while the open reads, and the flush at the
+    // end has little left to do.
+    written_ += bytes_.size();
+    if (written_ - flushed_ >= kFlushEvery) {
+        if (!file_->sync()) error_ = errno != 0 ? errno : EIO;
+        flushed_ = written_;
+    }
+}
+
+void JournalRewrite::finish() {
+    if (file_ && error_ == 0 && !file_->sync()) error_ = errno != 0 ? errno : EIO;
+    finished_ = true;
+}
 
 Journal::Journal(QString folder, QDateTime runStart, WholeLog wholeLog, TroubleReport onTrouble)
     : folder_(std::move(folder)), runStart_(std::move(runStart)), wholeLog_(std::move(wholeLog)),
@@ -100,6 +153,44 @@ void Journal::startOver(QStringView text) {
     countLines(text);
     state_.savedLines = lineCount();
     rewriteWhole(OnDisk(text));
+}
+
+std::unique_ptr<JournalRewrite> Journal::beginRewrite() {
+    std::unique_ptr<JournalRewrite> rewrite(new JournalRewrite);
+    if (appendsOnly() || !QDir().mkpath(folder_)) {
+        rewrite->error_ = errno != 0 ? errno : EIO;
+        return rewrite;
+    }
+    RemoveAbandonedRewrites(folder_);
+    for (int attempt = 0; attempt < 100 && !rewrite->file_; ++attempt) {
+        rewrite->file_ =
+            JournalFile::Create(QDir(folder_).filePath(kRewritePrefix + QString::number(attempt)));
+        if (!rewrite->file_ && errno != EEXIST) break;
+    }
+    if (!rewrite->file_) rewrite->error_ = errno != 0 ? errno : EIO;
+    return rewrite;
+}
+
+void Journal::startOver(JournalRewrite& rewrite) {
+    breaks_ = rewrite.breaks_;
+    endsInBreak_ = rewrite.endsInBreak_;
+    state_.savedLines = lineCount();
+    if (rewrite.file_ && rewrite.finished_ && rewrite.error_ == 0 && ensureFile() &&
+        file_->replaceWith(*rewrite.file_)) {
+        rewrite.taken_ = true;
+        // The whole log is in the file now: whatever was waiting to be written is in it too.
+        recovered();
+        rewriteWhole_ = false;
+        pending_.clear();
+        unsynced_ = false;
+        state_.syncedBytes = file_->size();
+        saveState();
+        return;
+    }
+    const int error = rewrite.error_ != 0 ? rewrite.error_ : errno;
+    rewriteWhole_ = true;
+    pending_.clear();
+    if (!failing_) fail(error);
 }
 
 void Journal::rewriteWhole(const QByteArray& bytes) {

@@ -4,6 +4,7 @@
 #include "datalog/JournalState.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
 #include <QStringView>
@@ -13,6 +14,8 @@
 #include <memory>
 
 namespace datalog {
+
+class JournalRewrite;
 
 // Keeps the data log on disk as it grows, so that a crash, a kill or a power cut loses nothing
 // the window showed: one file per run, the log's text exactly as a save would write it.
@@ -50,6 +53,11 @@ public:
     void replace(QStringView text, qint64 firstChangedLine);
     // The log's whole text after a file was opened: all of it saved.
     void startOver(QStringView text);
+    // The same for a large log, whose text was written beside the journal while it was being
+    // opened (beginRewrite): that file takes the journal's place, and nothing is written now. A
+    // rewrite that failed is reported as any failure is, and the text written again at repair.
+    std::unique_ptr<JournalRewrite> beginRewrite();
+    void startOver(JournalRewrite& rewrite);
     // The log was saved: everything in it counts as saved.
     void markSaved();
     // Takes over the journal of an unfinished run that was restored into the log: its first
@@ -96,6 +104,39 @@ private:
     QByteArray pending_;
     bool rewriteWhole_ = false;
     QByteArray appended_; // the last piece's bytes; its room is reused
+};
+
+// An opened log's text on its way into its journal: written a piece at a time into a file beside
+// the journal, from whatever thread reads the log, while the journal goes on as it was. The open
+// then hands it to Journal::startOver, or drops it (a cancelled or failed open), and the file
+// goes with it. Failures are kept, not thrown: a journal never fails an open.
+class JournalRewrite {
+public:
+    ~JournalRewrite();
+    JournalRewrite(const JournalRewrite&) = delete;
+    JournalRewrite& operator=(const JournalRewrite&) = delete;
+
+    // The text's next piece, UTF-8 with '\n' breaks, as the log holds it; written as a save
+    // writes it.
+    void write(QByteArrayView utf8);
+    // Flushes what was written to the disk. Only a finished rewrite takes the journal's place.
+    void finish();
+
+private:
+    friend class Journal;
+    JournalRewrite() = default;
+
+    static constexpr qint64 kFlushEvery = qint64{32} << 20;
+
+    std::unique_ptr<JournalFile> file_;
+    int error_ = 0; // of the first failure, 0 while there was none
+    qint64 written_ = 0;
+    qint64 flushed_ = 0;
+    bool finished_ = false;
+    bool taken_ = false;
+    qint64 breaks_ = 0;
+    bool endsInBreak_ = true; // also when empty
+    QByteArray bytes_;        // a piece's bytes on disk; its room is reused
 };
 
 } // namespace datalog

@@ -33,6 +33,11 @@ public:
     // Makes `bytes` the whole content, safely: written beside, flushed, then put in place,
     // still locked. On failure the file is as it was.
     virtual bool replaceWith(const QByteArray& bytes) = 0;
+    // The same with a file already written beside: `written`, made by Create in the same folder,
+    // filled and flushed by the caller, takes this file's name in its place, and this object
+    // holds it from then on, still locked; `written` is left holding nothing. On failure both
+    // files are as they were.
+    virtual bool replaceWith(JournalFile& written) = 0;
     // Cuts the file back to `size` bytes.
     virtual bool truncate(qint64 size) = 0;
     // Whether the file is still where it was made: a removed folder or file leaves writes

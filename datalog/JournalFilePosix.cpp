@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace datalog {
 namespace {
@@ -57,7 +58,9 @@ void SyncFolderOf(const QByteArray& path) {
 class PosixJournalFile final : public JournalFile {
 public:
     PosixJournalFile(int fd, QString path) : fd_(fd), path_(std::move(path)) { remember(); }
-    ~PosixJournalFile() override { ::close(fd_); }
+    ~PosixJournalFile() override {
+        if (fd_ >= 0) ::close(fd_);
+    }
     PosixJournalFile(const PosixJournalFile&) = delete;
     PosixJournalFile& operator=(const PosixJournalFile&) = delete;
 
@@ -89,6 +92,20 @@ public:
         SyncFolderOf(target);
         ::close(fd_);
         fd_ = fd;
+        remember();
+        return true;
+    }
+
+    bool replaceWith(JournalFile& written) override {
+        auto& fresh = static_cast<PosixJournalFile&>(written); // both made by this file's Take
+        const QByteArray target = QFile::encodeName(path_);
+        if (fresh.fd_ < 0 ||
+            ::rename(QFile::encodeName(fresh.path_).constData(), target.constData()) != 0)
+            return false;
+        SyncFolderOf(target);
+        ::close(fd_);
+        fd_ = std::exchange(fresh.fd_, -1);
+        fresh.size_ = 0;
         remember();
         return true;
     }

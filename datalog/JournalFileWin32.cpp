@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace datalog {
@@ -144,6 +145,27 @@ public:
         return true;
     }
 
+    // As replaceWith(bytes), with the file beside already written and flushed.
+    bool replaceWith(JournalFile& written) override {
+        auto& fresh = static_cast<Win32JournalFile&>(written); // both made by this file's Take
+        if (file_ == INVALID_HANDLE_VALUE || fresh.file_ == INVALID_HANDLE_VALUE) return false;
+        const std::wstring target = NativePath(path_);
+        if (!RenameOverOpenFile(fresh.file_, target)) {
+            ::CloseHandle(file_);
+            file_ = INVALID_HANDLE_VALUE;
+            if (!::MoveFileExW(NativePath(fresh.path_).c_str(), target.c_str(),
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+                reopenAfterFailedReplace(target);
+                return false;
+            }
+        }
+        if (file_ != INVALID_HANDLE_VALUE) ::CloseHandle(file_);
+        file_ = std::exchange(fresh.file_, INVALID_HANDLE_VALUE);
+        fresh.size_ = 0;
+        remember();
+        return true;
+    }
+
     bool truncate(qint64 size) override {
         if (file_ == INVALID_HANDLE_VALUE || !MoveTo(file_, size) || !::SetEndOfFile(file_))
             return false;
@@ -206,8 +228,10 @@ std::unique_ptr<JournalFile> Take(HANDLE file, const QString& path) {
 
 } // namespace
 
+// With the right to be renamed, which replaceWith(JournalFile&) needs of a file made beside.
 std::unique_ptr<JournalFile> JournalFile::Create(const QString& path) {
-    return Take(OpenShared(NativePath(path), GENERIC_READ | GENERIC_WRITE, CREATE_NEW), path);
+    return Take(OpenShared(NativePath(path), GENERIC_READ | GENERIC_WRITE | DELETE, CREATE_NEW),
+                path);
 }
 
 std::unique_ptr<JournalFile> JournalFile::Open(const QString& path) {

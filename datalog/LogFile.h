@@ -1,12 +1,18 @@
 #pragma once
 
+#include "datalog/LineBreaks.h"
+
+#include <QByteArray>
+#include <QFile>
 #include <QString>
+#include <QStringView>
 #include <QtGlobal>
 
 namespace datalog {
 
-// Larger files are refused instead of exhausting memory on their way into the log.
-inline constexpr qint64 kLogFileCapacity = qint64{256} * 1024 * 1024;
+// Larger files are refused instead of exhausting memory on their way into the log. A log of
+// 30 million readings is about 480 MB; no log of a real run comes near this.
+inline constexpr qint64 kLogFileCapacity = qint64{2} * 1024 * 1024 * 1024;
 
 // Writes `text` with CR LF line breaks, in the locale's encoding, no byte-order mark, into the
 // file at `path` as ReplaceFileContents does (datalog/FileReplace.h): the file stays the same
@@ -14,10 +20,55 @@ inline constexpr qint64 kLogFileCapacity = qint64{256} * 1024 * 1024;
 // whole and no partial file behind. Throws "Cannot create file <path>" or "Stream write error".
 void SaveLogFile(const QString& text, const QString& path);
 
+// The two halves of SaveLogFile, for a log that is encoded a piece at a time: the bytes a save
+// writes for `text` (concatenated, the pieces of a text give the bytes of the whole, as long as
+// no piece ends between the two halves of a surrogate pair), and the writing of them.
+QByteArray SavedBytes(QStringView text);
+void WriteSavedLog(const QByteArray& bytes, const QString& path);
+
 // The file's text up to its first zero byte, decoded from the locale's encoding,
 // with every line break (CR LF, lone CR, lone LF) made '\n'. Throws
 // "Cannot open file <path>", "Text exceeds memo capacity" for a file larger than
 // `capacity` bytes, or "Stream read error".
 QString ReadLogFile(const QString& path, qint64 capacity = kLogFileCapacity);
+
+// The same text as ReadLogFile's, read a piece at a time and handed out as UTF-8: a large log
+// is never held whole, as bytes or as UTF-16. Each piece is whole lines, each with its '\n',
+// but for the text's last line where that has none. The errors are ReadLogFile's, with the
+// same wording, thrown where they are met: opening and the size the file reports on
+// construction, reading and what was read by next().
+class LogFileReader {
+public:
+    static constexpr qint64 kPieceBytes = qint64{1} << 20;
+
+    explicit LogFileReader(const QString& path, qint64 capacity = kLogFileCapacity);
+
+    // The file's size as it reports it: 0 for one that does not know (a pipe, a file in /proc).
+    qint64 size() const { return size_; }
+    qint64 bytesRead() const { return read_; }
+
+    // The text's next piece; empty once it has all been handed out.
+    QByteArray next();
+
+private:
+    // Up to kPieceBytes more of the file into `raw_`; false at its end.
+    bool readMore();
+    QByteArray nextConverted();
+
+    QFile file_;
+    qint64 capacity_;
+    qint64 size_ = 0;
+    qint64 read_ = 0;
+    bool atEnd_ = false;     // of the file
+    bool textEnded_ = false; // at the end of the file or at its first zero byte
+    bool atStart_ = true;
+    bool localIsUtf8_ = true; // the locale's encoding is UTF-8: the bytes are the text's
+    PlainLineBreaks breaks_;
+    QByteArray raw_;
+    QByteArray carry_; // the start of a line whose end is still to be read
+    // Any other encoding: the whole text converted once, handed out in pieces from here.
+    QByteArray converted_;
+    qsizetype convertedAt_ = 0;
+};
 
 } // namespace datalog

@@ -23,16 +23,21 @@ void toUtf8(QStringView text, std::string& out) {
 
 } // namespace
 
+std::optional<float> ReplotValueOf(std::string_view utf8Line, char decimalSeparator) {
+    const std::size_t comma = utf8Line.find(',');
+    if (comma == std::string_view::npos) return std::nullopt;
+    return numbers::ToSingle(numbers::TextToFloat(utf8Line.substr(comma + 1), decimalSeparator));
+}
+
 void ReplotLog(const LogText& log, char decimalSeparator, std::uint64_t& sampleCounter,
                const std::function<void(double x, double y)>& addPoint) {
     sampleCounter = 0;
-    std::string valueText;
+    std::string lineText;
     log.forEachLine([&](QStringView line) {
-        const qsizetype comma = line.indexOf(u',');
-        if (comma < 0) return true;
-        toUtf8(line.sliced(comma + 1), valueText);
-        const float value = numbers::ToSingle(numbers::TextToFloat(valueText, decimalSeparator));
-        addPoint(static_cast<double>(sampleCounter), static_cast<double>(value));
+        toUtf8(line, lineText);
+        const std::optional<float> value = ReplotValueOf(lineText, decimalSeparator);
+        if (!value) return true;
+        addPoint(static_cast<double>(sampleCounter), static_cast<double>(*value));
         ++sampleCounter;
         return true;
     });

@@ -1,5 +1,7 @@
 #include "logview/LogTextBuffer.h"
 
+#include "datalog/Utf8Text.h"
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -46,6 +48,21 @@ void VisitLines(const Chunks& chunks, qsizetype lines, const Visit& visit, Read 
 
 } // namespace
 
+// Whole lines of UTF-8 as chunks, at the end of `chunks`. A line break is never inside a UTF-8
+// sequence: each chunk decodes on its own.
+void LogTextBuffer::AddUtf8Chunks(QByteArrayView utf8, std::vector<Chunk>& chunks) {
+    const char* bytes = utf8.data();
+    const auto findBreak = [&](qsizetype at) -> qsizetype {
+        const void* found = std::memchr(bytes + at, '\n', std::size_t(utf8.size() - at));
+        return found ? static_cast<const char*>(found) - bytes : -1;
+    };
+    for (qsizetype from = 0; from < utf8.size();) {
+        const qsizetype to = ChunkEnd(utf8.size(), from, findBreak);
+        chunks.push_back({TextChunk::fromUtf8(utf8.sliced(from, to - from))});
+        from = to;
+    }
+}
+
 LogTextBuffer::LogTextBuffer() : chunks_(1) {}
 
 void LogTextBuffer::assign(QStringView text) {
@@ -61,20 +78,22 @@ void LogTextBuffer::assign(QStringView text) {
 }
 
 void LogTextBuffer::assignUtf8(QByteArrayView utf8) {
-    const char* bytes = utf8.data();
-    const auto findBreak = [&](qsizetype at) -> qsizetype {
-        const void* found = std::memchr(bytes + at, '\n', std::size_t(utf8.size() - at));
-        return found ? static_cast<const char*>(found) - bytes : -1;
-    };
     std::vector<Chunk> chunks;
     chunks.reserve(std::size_t(utf8.size() / kChunkLength + 1));
-    // A line break is never inside a UTF-8 sequence: each chunk decodes on its own.
-    for (qsizetype from = 0; from < utf8.size();) {
-        const qsizetype to = ChunkEnd(utf8.size(), from, findBreak);
-        chunks.push_back({TextChunk::fromUtf8(utf8.sliced(from, to - from))});
-        from = to;
-    }
+    AddUtf8Chunks(utf8, chunks);
     setChunks(std::move(chunks));
+}
+
+void LogTextBuffer::appendUtf8(QByteArrayView utf8) {
+    if (utf8.isEmpty()) return;
+    if (size_ > 0 && !endsWithLineBreak()) {
+        insert(size_, datalog::DecodedUtf8(utf8));
+        return;
+    }
+    if (size_ == 0) chunks_.clear();
+    const std::size_t first = chunks_.size();
+    AddUtf8Chunks(utf8, chunks_);
+    renumberFrom(first);
 }
 
 qsizetype LogTextBuffer::insert(qsizetype position, QStringView text) {

@@ -36,6 +36,10 @@ public:
     // The same text as UTF-8 bytes, taken in one pass: a large log read from a file comes
     // in without ever being held whole as UTF-16.
     void assignUtf8(QByteArrayView utf8);
+    // Adds UTF-8 text with '\n' line breaks at the end, in chunks of its own as assignUtf8 makes
+    // them: a log read from a file a piece at a time is built up without being held whole at
+    // all. Where the text so far does not end with a line break, the piece is inserted as text.
+    void appendUtf8(QByteArrayView utf8);
     // Returns the length inserted. At the end this costs only the appended text, however
     // long the log.
     qsizetype insert(qsizetype position, QStringView text);
@@ -82,6 +86,7 @@ private:
     // Where `line` starts within chunk `index`, the chunk that holds it.
     qsizetype offsetOfLine(std::size_t index, qsizetype line) const;
 
+    static void AddUtf8Chunks(QByteArrayView utf8, std::vector<Chunk>& chunks);
     void setChunks(std::vector<Chunk> chunks);
     // After an edit of chunk `index`: no empty chunk among others, a small one joined to a
     // neighbour, a long one split, and every chunk from there on numbered again.

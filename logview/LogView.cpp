@@ -48,6 +48,11 @@ void LogView::setUtf8Text(QByteArrayView utf8) {
     textReplaced();
 }
 
+void LogView::setBuffer(LogTextBuffer buffer) {
+    buffer_ = std::move(buffer);
+    textReplaced();
+}
+
 void LogView::textReplaced() {
     history_.clear();
     caret_ = anchor_ = 0;

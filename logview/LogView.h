@@ -32,6 +32,8 @@ public:
     // The same from UTF-8 bytes with '\n' line breaks, as a log file holds them: a large log
     // comes in without a UTF-16 copy of the whole of it (see LogTextBuffer::assignUtf8).
     void setUtf8Text(QByteArrayView utf8);
+    // The same with a text built elsewhere (an open, on a thread of its own), taken over whole.
+    void setBuffer(LogTextBuffer buffer);
     // Adds `text` at the end. A caret at the end stays there and is kept in view, so
     // the view follows the log's tail; elsewhere the caret and view stay put.
     void append(QStringView text);

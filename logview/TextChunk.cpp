@@ -1,5 +1,7 @@
 #include "logview/TextChunk.h"
 
+#include "datalog/Utf8Text.h"
+
 #include <QLatin1String>
 
 #include <algorithm>
@@ -38,7 +40,8 @@ TextChunk::TextChunk(QStringView text) : breaks_(CountBreaks(text)) {
 }
 
 TextChunk TextChunk::fromUtf8(QByteArrayView utf8) {
-    if (!IsAscii(utf8.data(), utf8.size())) return TextChunk(QString::fromUtf8(utf8));
+    // A chunk may start with a U+FEFF of its text, which QString::fromUtf8 would drop.
+    if (!IsAscii(utf8.data(), utf8.size())) return TextChunk(datalog::DecodedUtf8(utf8));
     // ASCII is the same in UTF-8 and Latin-1: taken over as it is.
     TextChunk chunk;
     chunk.narrow8_ = utf8.toByteArray();

@@ -17,7 +17,8 @@ class TextChunk {
 public:
     TextChunk() = default;
     explicit TextChunk(QStringView text);
-    // Malformed UTF-8 becomes U+FFFD, as in QString::fromUtf8.
+    // Malformed UTF-8 becomes U+FFFD, as in QString::fromUtf8; a U+FEFF is kept as a character
+    // (see datalog/Utf8Text.h).
     static TextChunk fromUtf8(QByteArrayView utf8);
 
     qsizetype size() const { return wide_ ? wide16_.size() : narrow8_.size(); }

@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <QTimerEvent>
 
 #include <gtest/gtest.h>
 
@@ -172,6 +173,51 @@ TEST_F(AcquisitionTimerTest, TicksWhileATicksOwnHandlerWaits) {
     timer.setEnabled(true);
     ASSERT_TRUE(WaitForTicks(ticks, 1));
     EXPECT_EQ(ticksUnderTheBox, 3);
+}
+
+// While an open or a save runs, no tick may come; one comes after it if any fell due, as after
+// a handler that held the thread. Expiries are given here by hand; queued ticks are delivered at
+// a "deliver" step and at the end.
+TEST_F(AcquisitionTimerTest, HeldTicksWaitAndComeAsOneWhenReleased) {
+    struct Case {
+        std::vector<std::string> steps; // "hold", "release", "expire", "off", "deliver"
+        int ticks;
+    };
+    const std::vector<Case> cases = {
+        {{"hold", "release"}, 0},
+        {{"hold", "expire", "expire", "expire"}, 0},
+        {{"hold", "expire", "expire", "expire", "release"}, 1},
+        {{"expire", "hold"}, 0}, // queued before the hold, it waits too
+        {{"expire", "hold", "release"}, 1},
+        {{"hold", "expire", "off", "release"}, 0},
+        {{"hold", "expire", "release", "deliver", "expire"}, 2},
+    };
+    for (const Case& c : cases) {
+        int id = 0;
+        AcquisitionTimer timer([&id](QObject& owner, int intervalMs) {
+            return id = AcquisitionTimer::StartPreciseTimer(owner, intervalMs);
+        });
+        int ticks = 0;
+        QObject::connect(&timer, &AcquisitionTimer::tick, [&] { ++ticks; });
+        timer.setInterval(3'600'000); // no expiry of its own while the test runs
+        timer.setEnabled(true);
+        for (const std::string& step : c.steps) {
+            if (step == "hold") {
+                timer.setHeld(true);
+            } else if (step == "release") {
+                timer.setHeld(false);
+            } else if (step == "off") {
+                timer.setEnabled(false);
+            } else if (step == "deliver") {
+                QCoreApplication::sendPostedEvents(&timer);
+            } else {
+                QTimerEvent expiry(id);
+                QCoreApplication::sendEvent(&timer, &expiry);
+            }
+        }
+        QCoreApplication::sendPostedEvents(&timer);
+        EXPECT_EQ(ticks, c.ticks) << "steps " << Show(c.steps);
+    }
 }
 
 TEST_F(AcquisitionTimerTest, NoTimerAvailable) {

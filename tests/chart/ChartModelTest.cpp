@@ -146,3 +146,70 @@ TEST(ChartModel, EveryAddedPointAsksForARedraw) {
     chart.addPoint(0, 1, 1); // inside the range: no axis moves, the trace still changes
     EXPECT_EQ(notices, 1);
 }
+
+namespace {
+
+void ExpectSameAxis(const Axis& a, const Axis& b, const std::string& what) {
+    EXPECT_EQ(a.min, b.min) << what;
+    EXPECT_EQ(a.span, b.span) << what;
+    EXPECT_EQ(a.hasTracked, b.hasTracked) << what;
+    EXPECT_EQ(a.tracking, b.tracking) << what;
+}
+
+} // namespace
+
+// A replot's points in one call move the axes as adding each does, and ask for one redraw;
+// a channel that fills up takes what fits, then refuses the rest as addPoint does.
+TEST(ChartModel, PointsInOneCallAreAddedAsOneByOne) {
+    struct Case {
+        const char* what;
+        TrackingStyle style;
+        bool livePointsFirst;
+        std::size_t limit;
+    };
+    const Case cases[] = {
+        {"scrolling axes", TrackingStyle::SmoothScroll, false, ChartModel::LargestPointCount},
+        {"widening axes, after live points", TrackingStyle::ScaleMinMax, true,
+         ChartModel::LargestPointCount},
+        {"a channel that fills up", TrackingStyle::SmoothScroll, true, 5'000},
+        {"a channel already full", TrackingStyle::SmoothScroll, true, 3},
+    };
+    std::vector<float> ys;
+    for (int i = 0; i < 9'000; ++i)
+        ys.push_back(static_cast<float>(i % 700) * 1.5f - 300);
+    for (const Case& c : cases) {
+        ChartModel bulk;
+        ChartModel each;
+        for (ChartModel* chart : {&bulk, &each}) {
+            chart->setPointLimit(c.limit);
+            chart->xAxis(0).trackingStyle = chart->yAxis(0).trackingStyle = c.style;
+            if (c.livePointsFirst)
+                for (double x : {0.0, 1.0, 2.0})
+                    chart->addPoint(0, x, 1000 + x);
+        }
+        int notices = 0;
+        bulk.setChangeListener([&] { ++notices; });
+        std::string bulkError;
+        std::string eachError;
+        try {
+            bulk.addPoints(0, 0, ys);
+        } catch (const std::runtime_error& error) {
+            bulkError = error.what();
+        }
+        try {
+            for (std::size_t i = 0; i < ys.size(); ++i)
+                each.addPoint(0, static_cast<double>(i), ys[i]);
+        } catch (const std::runtime_error& error) {
+            eachError = error.what();
+        }
+        EXPECT_EQ(bulkError, eachError) << c.what;
+        const PointSeries& a = bulk.channel(0).points;
+        const PointSeries& b = each.channel(0).points;
+        ASSERT_EQ(a.size(), b.size()) << c.what;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            ASSERT_TRUE(a.x(i) == b.x(i) && a.y(i) == b.y(i)) << c.what << ": point " << i;
+        ExpectSameAxis(bulk.xAxis(0), each.xAxis(0), std::string(c.what) + ", X");
+        ExpectSameAxis(bulk.yAxis(0), each.yAxis(0), std::string(c.what) + ", Y");
+        EXPECT_EQ(notices, a.size() > (c.livePointsFirst ? 3u : 0u) ? 1 : 0) << c.what;
+    }
+}

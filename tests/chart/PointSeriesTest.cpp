@@ -242,3 +242,149 @@ TEST(PointSeries, OutOfMemoryInTheChartIsItsFullListAndChangesNothing) {
     chart.addPoint(0, 4097, 11);
     EXPECT_EQ(chart.channel(0).points.y(4096), 11);
 }
+
+namespace {
+
+// Two series hold the same points, runs, extremes of any stretch and running figures, to the bit.
+void ExpectSameSeries(const PointSeries& bulk, const PointSeries& each, const std::string& what) {
+    ASSERT_EQ(bulk.size(), each.size()) << what;
+    int reported = 0;
+    for (std::size_t i = 0; i < each.size() && reported < 5; ++i) {
+        if (SameBits(bulk.x(i), each.x(i)) && SameBits(bulk.y(i), each.y(i))) continue;
+        ++reported;
+        ADD_FAILURE() << what << ": point " << i << " is (" << bulk.x(i) << ", " << bulk.y(i)
+                      << "), one by one (" << each.x(i) << ", " << each.y(i) << ")";
+    }
+    EXPECT_EQ(bulk.runStarts(), each.runStarts()) << what;
+    const std::size_t n = each.size();
+    for (std::size_t from : {std::size_t{0}, n / 3, n / 2, n - std::min<std::size_t>(n, 70)}) {
+        for (std::size_t to : {from, from + 1, n / 2 + 100, n - 1, n}) {
+            if (to < from || to > n) continue;
+            const BlockExtremes::Result a = bulk.yExtremes(from, to);
+            const BlockExtremes::Result b = each.yExtremes(from, to);
+            EXPECT_EQ(a.end, b.end) << what << " " << from << ".." << to;
+            EXPECT_TRUE(SameBits(a.extremes.low, b.extremes.low))
+                << what << " " << from << ".." << to;
+            EXPECT_TRUE(SameBits(a.extremes.high, b.extremes.high))
+                << what << " " << from << ".." << to;
+        }
+    }
+    for (const auto& [a, b] : {std::pair{bulk.xFigures(), each.xFigures()},
+                               std::pair{bulk.yFigures(), each.yFigures()}}) {
+        EXPECT_TRUE(SameBits(a.min, b.min) && SameBits(a.max, b.max) && SameBits(a.mean, b.mean))
+            << what << ": figures " << a.min << " " << a.max << " " << a.mean << " against "
+            << b.min << " " << b.max << " " << b.mean;
+    }
+}
+
+enum class Kind { Readings, Awkward, SignedZerosLowest };
+
+std::vector<float> Samples(std::size_t count, Kind kind) {
+    std::vector<float> ys;
+    for (std::size_t i = 0; i < count; ++i)
+        ys.push_back(static_cast<float>(Reading(i)));
+    if (kind == Kind::SignedZerosLowest) {
+        // The lowest value is a zero, of one sign in one block and of the other in a later one:
+        // the earlier is kept, as value by value.
+        for (const auto& [at, y] : {std::pair{std::size_t{100}, 0.0f},
+                                    {200, -0.0f},
+                                    {5'000, -0.0f},
+                                    {5'100, 0.0f},
+                                    {8'200, 0.0f},
+                                    {8'300, -0.0f}})
+            if (at < count) ys[at] = y;
+    }
+    if (kind == Kind::Awkward) {
+        // Zeros of both signs and values that are not finite, inside blocks and on their edges.
+        const float kNaN = std::numeric_limits<float>::quiet_NaN();
+        const float kFloatInf = std::numeric_limits<float>::infinity();
+        for (const auto& [at, y] : {std::pair{std::size_t{10}, -0.0f},
+                                    {11, 0.0f},
+                                    {12, -0.0f},
+                                    {200, kNaN},
+                                    {4'095, kFloatInf},
+                                    {4'096, -kFloatInf},
+                                    {6'400, -0.0f},
+                                    {6'401, 0.0f},
+                                    {6'463, kNaN}})
+            if (at < count) ys[at] = y;
+    }
+    return ys;
+}
+
+} // namespace
+
+// A replot's samples in one call hold what adding each does, whatever the series held before
+// and wherever X starts: a sample number that continues or starts a stretch, goes back, is not
+// whole, or lies where X + 1 is no longer exact.
+TEST(PointSeries, SamplesInOneCallAreThePointsAddedOneByOne) {
+    struct Case {
+        const char* what;
+        std::size_t before; // points of the sequence first, one by one
+        const Sequence* sequence;
+        double firstX;
+        std::size_t samples;
+        Kind kind;
+    };
+    const Sequence& readings = kSequences[0];
+    const Sequence& halves = kSequences[4];
+    const Sequence& offStep = kSequences[5];
+    const Sequence& aDouble = kSequences[6];
+    const Case cases[] = {
+        {"into an empty series", 0, &readings, 0, 10'000, Kind::Readings},
+        {"going on from the sample numbers, mid-chunk", 5'000, &readings, 5'000, 10'000,
+         Kind::Awkward},
+        {"from 0 again, mid-chunk and mid-block", 6'037, &readings, 0, 9'000, Kind::Awkward},
+        {"zeros of both signs the lowest", 0, &readings, 0, 270'000, Kind::SignedZerosLowest},
+        {"after X in halves", 3'001, &halves, 1'500.5, 5'000, Kind::Readings},
+        {"after X in halves, from a whole number", 3'001, &halves, 1'501, 5'000, Kind::Readings},
+        {"into a chunk that keeps every X", 4'500, &offStep, 4'500, 5'000, Kind::Readings},
+        {"into a chunk that keeps every Y as a double", 5'001, &aDouble, 5'001, 5'000,
+         Kind::Readings},
+        {"X not whole", 10, &readings, 0.25, 300, Kind::Readings},
+        {"X up to where X + 1 is not exact", 0, &readings, 9007199254740992.0 - 100, 300,
+         Kind::Readings},
+        {"X from -0", 0, &readings, -0.0, 100, Kind::Readings},
+        {"X below 0", 0, &readings, -50, 100, Kind::Awkward},
+        {"a few samples", 7, &readings, 7, 3, Kind::Readings},
+        {"none", 7, &readings, 7, 0, Kind::Readings},
+    };
+    for (const Case& c : cases) {
+        PointSeries bulk;
+        PointSeries each;
+        for (std::size_t i = 0; i < c.before; ++i) {
+            const Point p = c.sequence->point(i);
+            bulk.append(p.x, p.y);
+            each.append(p.x, p.y);
+        }
+        const std::vector<float> ys = Samples(c.samples, c.kind);
+        bulk.appendSamples(c.firstX, ys);
+        for (std::size_t i = 0; i < ys.size(); ++i)
+            each.append(c.firstX + static_cast<double>(i), ys[i]);
+        ExpectSameSeries(bulk, each, c.what);
+    }
+}
+
+// Out of memory, the samples added before the failing allocation stay, as whole points.
+TEST(PointSeries, OutOfMemoryAmongSamplesKeepsThoseBeforeIt) {
+    const std::vector<float> ys = Samples(20'000, Kind::Awkward);
+    for (long allowed : {0L, 1L, 2L, 3L, 5L, 8L, 13L}) {
+        PointSeries bulk;
+        for (std::size_t i = 0; i < 100; ++i)
+            bulk.append(static_cast<double>(i), Reading(i));
+        bool thrown = false;
+        {
+            FailingAllocations guard(allowed);
+            try {
+                bulk.appendSamples(100, ys);
+            } catch (const std::bad_alloc&) {
+                thrown = true;
+            }
+        }
+        EXPECT_TRUE(thrown) << allowed << " allocations allowed";
+        PointSeries each;
+        for (std::size_t i = 0; i < bulk.size(); ++i)
+            each.append(static_cast<double>(i), i < 100 ? Reading(i) : ys[i - 100]);
+        ExpectSameSeries(bulk, each, std::to_string(allowed) + " allocations allowed");
+    }
+}

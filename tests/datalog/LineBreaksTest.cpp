@@ -30,3 +30,43 @@ TEST(LineBreaks, EveryKindComesInAsOneAndGoesOutAsCrLf) {
 }
 
 } // namespace
+
+namespace {
+
+// The conversions on the bytes of a text (as a large file is read and journalled) give what the
+// conversions of the text give, however the text is cut into pieces: a CR LF may arrive in two.
+TEST(LineBreaks, BytesInPiecesConvertAsTheText) {
+    const QByteArray texts[] = {
+        "a",
+        "a\r\nb\r\n",
+        "a\r\nb\rc\nd",
+        "a\r\rb",
+        "a\n\rb",
+        "a\r",
+        "\r",
+        "\r\n",
+        "\n\n\r\r",
+        "",
+        "\xe6\x95\xb0\r\n\xe6\x8d\xae\r",
+    };
+    for (const QByteArray& text : texts) {
+        const QString expected = datalog::WithPlainLineBreaks(QString::fromUtf8(text));
+        for (qsizetype cut = 0; cut <= text.size(); ++cut) {
+            datalog::PlainLineBreaks breaks;
+            QByteArray plain;
+            breaks.convert(QByteArrayView(text).first(cut), plain);
+            breaks.convert(QByteArrayView(text).sliced(cut), plain);
+            breaks.finish(plain);
+            EXPECT_EQ(QString::fromUtf8(plain), expected)
+                << text.toPercentEncoding().constData() << " cut at " << cut;
+        }
+        const QByteArray plain = expected.toUtf8();
+        QByteArray saved("kept");
+        const qsizetype breaks = datalog::AppendWithCrLf(plain, saved);
+        EXPECT_EQ(saved, "kept" + datalog::WithCrLfLineBreaks(expected).toUtf8())
+            << text.toPercentEncoding().constData();
+        EXPECT_EQ(breaks, plain.count('\n')) << text.toPercentEncoding().constData();
+    }
+}
+
+} // namespace

@@ -1,4 +1,5 @@
 #include "datalog/LogFile.h"
+#include "datalog/Utf8Text.h"
 #include "tests/datalog/LogFileTestSupport.h"
 #include "tests/support/QtPrinters.h"
 
@@ -14,6 +15,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+using datalog::LogFileReader;
 using datalog::ReadLogFile;
 using datalog::SaveLogFile;
 
@@ -156,15 +158,102 @@ TEST_F(LogFileTest, FileLargerThanTheCapacityIsRefused) {
     EXPECT_EQ(errorOf([&] { ReadLogFile(pathOf("in"), 99); }), "Text exceeds memo capacity");
 }
 
+// A log of 30 million readings (about 480 MB) opens; a file past the limit is refused by the
+// size it reports, before a byte of it is read (the file here is sparse: it takes no room).
+TEST_F(LogFileTest, ThirtyMillionLinesFitAndTheLimitStandsBeyond) {
+    EXPECT_GT(datalog::kLogFileCapacity,
+              qint64{30'000'000} * qint64(sizeof "23:59:59,-9999.9\r\n"));
+    QFile huge(pathOf("huge.csv"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    if (!huge.resize(datalog::kLogFileCapacity + 1)) GTEST_SKIP() << "no sparse file here";
+    huge.close();
+    EXPECT_EQ(errorOf([&] { ReadLogFile(pathOf("huge.csv")); }), "Text exceeds memo capacity");
+    EXPECT_EQ(errorOf([&] { LogFileReader reader(pathOf("huge.csv")); }),
+              "Text exceeds memo capacity");
+}
+
+// The reader's pieces, joined and decoded, are ReadLogFile's text; each but the last ends a line.
+struct Pieces {
+    QString text;
+    int count = 0;
+    bool wholeLines = true;
+};
+
+Pieces ReadInPieces(const QString& path, qint64 capacity = datalog::kLogFileCapacity) {
+    LogFileReader reader(path, capacity);
+    Pieces pieces;
+    QByteArray all;
+    for (QByteArray piece = reader.next(); !piece.isEmpty(); piece = reader.next()) {
+        if (!all.isEmpty() && !all.endsWith('\n')) pieces.wholeLines = false;
+        all += piece;
+        ++pieces.count;
+    }
+    pieces.text = datalog::DecodedUtf8(all);
+    return pieces;
+}
+
+TEST_F(LogFileTest, PiecesMakeTheTextReadLogFileReads) {
+    constexpr qsizetype kPiece = LogFileReader::kPieceBytes;
+    QByteArray lines;
+    for (int i = 0; lines.size() < 3 * kPiece; ++i)
+        lines += QByteArray::number(i) + ",1.5\r\n";
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } files[] = {
+        {"CR LF", "a\r\nb\r\n"},
+        {"lone LF and lone CR", "a\nb\rc\r\n"},
+        {"CR CR LF, and a CR at the end", "a\r\r\nb\r"},
+        {"no break at the end", "a\r\nb"},
+        {"empty", ""},
+        {"a zero byte ends the text", QByteArray("a\r\nb\0c\r\n", 8)},
+        {"UTF-16", QByteArray("5\0003\0005\0", 6)},
+        {"a byte-order mark at the start is dropped", "\xef\xbb\xbf"
+                                                      "a\r\nb"},
+        {"one later is a character", "a\r\n\xef\xbb\xbf"
+                                     "b\r\n"},
+        {"Chinese and malformed bytes", "\xe6\x95\xb0\r\n\xff\xe6\x95,1\r\n"},
+        {"many pieces", lines},
+        {"a CR LF across two pieces", QByteArray(kPiece - 1, 'a') + "\r\n" + lines},
+        {"a CR across two pieces", QByteArray(kPiece - 1, 'a') + "\rb"},
+        {"a line longer than two pieces", QByteArray(2 * kPiece + 5, 'a') + "\r\nb"},
+        {"CR breaks only", QByteArray(lines).replace('\n', "")},
+        {"a zero byte in the second piece", lines.left(kPiece + 3) + '\0' + lines},
+    };
+    for (const auto& file : files) {
+        writeBytes(pathOf("in.csv"), file.bytes);
+        const Pieces pieces = ReadInPieces(pathOf("in.csv"));
+        EXPECT_EQ(pieces.text, ReadLogFile(pathOf("in.csv"))) << file.what;
+        EXPECT_TRUE(pieces.wholeLines) << file.what;
+        if (file.bytes.size() > 2 * kPiece) {
+            EXPECT_GE(pieces.count, 2) << file.what;
+        }
+    }
+}
+
+TEST_F(LogFileTest, PiecesFailAsReadLogFileFails) {
+    const QString missing = pathOf("missing.csv");
+    EXPECT_EQ(errorOf([&] { LogFileReader reader(missing); }),
+              "Cannot open file " + missing.toStdString());
+    EXPECT_EQ(errorOf([&] { LogFileReader reader(dir.path()); }),
+              "Cannot open file " + dir.path().toStdString());
+    writeBytes(pathOf("in"), QByteArray(100, 'x'));
+    EXPECT_EQ(ReadInPieces(pathOf("in"), 100).text, QString(100, u'x'));
+    EXPECT_EQ(errorOf([&] { LogFileReader reader(pathOf("in"), 99); }),
+              "Text exceeds memo capacity");
+}
+
 #ifdef __linux__
 // Files under /proc report a size of 0: the capacity must hold for what is read.
 TEST(LogFileSpecial, CapacityHoldsWhenTheSizeIsUnknown) {
     EXPECT_EQ(errorOf([] { ReadLogFile("/proc/self/maps", 10); }), "Text exceeds memo capacity");
+    EXPECT_EQ(errorOf([] { ReadInPieces("/proc/self/maps", 10); }), "Text exceeds memo capacity");
 }
 
 TEST(LogFileSpecial, ReadFailureIsReported) {
     // Reading the start of a process's address space fails with an I/O error.
     EXPECT_EQ(errorOf([] { ReadLogFile("/proc/self/mem"); }), "Stream read error");
+    EXPECT_EQ(errorOf([] { ReadInPieces("/proc/self/mem"); }), "Stream read error");
 }
 #endif
 

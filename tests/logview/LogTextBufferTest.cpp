@@ -1,10 +1,13 @@
 // The compact buffer against a plain QString of the same text: the chunks, their two forms
 // (one byte or two a character) and the sparse line index must never show.
 #include "logview/LogTextBuffer.h"
+#include "datalog/LogFile.h"
+#include "logview/SavedLogBytes.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QByteArray>
 #include <QString>
+#include <QStringDecoder>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -183,6 +186,60 @@ TEST(LogTextBuffer, Utf8TextIsTheDecodedText) {
         const QString text = QString::fromUtf8(utf8);
         ExpectSameText(buffer, text, utf8.left(30).toStdString());
         EXPECT_EQ(VisitedUtf8Lines(buffer), text.split(u'\n')) << utf8.left(30).toStdString();
+    }
+}
+
+// A log read from a file a piece at a time: the pieces make the text the whole makes, and a
+// piece that meets an unfinished line goes on with it. The pieces' texts are decoded on their
+// own: a U+FEFF is a character wherever it stands, at a chunk's start and at the text's too.
+TEST(LogTextBuffer, Utf8InPiecesIsTheWholeText) {
+    const QByteArray bom = "\xef\xbb\xbf";
+    const QByteArray lines = Lines(3000).toUtf8();
+    const std::vector<std::vector<QByteArray>> cases = {
+        {lines.left(1000 * 16), lines.mid(1000 * 16)},
+        {bom + "a\n", lines, bom + "b\n\xe6\x95\xb0\n"},
+        {lines.left(20'000) + bom, "c\n" + bom, "\xe6\x95"},
+        {"no break", " and more\n", "last"},
+        {"", "a\n", ""},
+    };
+    for (const std::vector<QByteArray>& pieces : cases) {
+        LogTextBuffer buffer;
+        QByteArray whole;
+        for (const QByteArray& piece : pieces) {
+            buffer.appendUtf8(piece);
+            whole += piece;
+        }
+        QStringDecoder keepingMarks(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom |
+                                                              QStringDecoder::Flag::Stateless);
+        const QString text = keepingMarks(whole);
+        ExpectSameText(buffer, text, whole.left(30).toStdString());
+        LogTextBuffer assigned;
+        assigned.assignUtf8(whole);
+        ExpectSameText(assigned, text, whole.left(30).toStdString());
+    }
+}
+
+// A save made a piece at a time is the save of the whole text, a surrogate pair across two
+// pieces included.
+TEST(LogTextBuffer, SavedBytesAreThoseOfTheWholeText) {
+    const QString pair = QString::fromUtf8("\xf0\x9f\x98\x80");
+    const QString texts[] = {
+        "",
+        Lines(10'000),
+        QString(65'535, u'a') + pair + "\n" + Lines(3),
+        QString::fromUtf8("\xe6\x95\xb0\xe6\x8d\xae\n\xef\xbb\xbf") + Lines(5000) + u'\u00e9',
+    };
+    for (const QString& text : texts) {
+        LogTextBuffer buffer;
+        buffer.assign(text);
+        qsizetype done = -1;
+        const QByteArray bytes = SavedLogBytes(buffer, [&](qsizetype d, qsizetype total) {
+            EXPECT_GT(d, done);
+            EXPECT_EQ(total, text.size());
+            done = d;
+        });
+        EXPECT_EQ(bytes, datalog::SavedBytes(text)) << text.left(30).toStdString();
+        EXPECT_EQ(done, text.isEmpty() ? -1 : text.size());
     }
 }
 
