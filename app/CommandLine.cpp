@@ -101,10 +101,18 @@ QString CommandName(const QStringList& arguments) {
     return name.isEmpty() ? QString::fromLatin1(kProgramName) : name;
 }
 
+// A command line that starts nothing: it only has `text` to say.
+CommandLine Saying(CommandLine::Next next, const QString& text) {
+    CommandLine line;
+    line.next = next;
+    line.text = text;
+    return line;
+}
+
 CommandLine Refused(const QString& command, const QString& problem) {
-    return {
+    return Saying(
         CommandLine::Next::Refuse,
-        QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n").arg(command, problem)};
+        QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n").arg(command, problem));
 }
 
 } // namespace
@@ -158,10 +166,11 @@ CommandLine ParseCommandLine(const QStringList& givenArguments) {
         return parser.helpText().replace(QStringLiteral("<executable_name>"), command);
     };
     if (!parser.parse(arguments)) return Refused(command, parser.errorText());
-    if (parser.isSet(help)) return {CommandLine::Next::Print, helpText()};
+    if (parser.isSet(help)) return Saying(CommandLine::Next::Print, helpText());
     if (parser.isSet(version))
-        return {CommandLine::Next::Print,
-                QStringLiteral("%1 %2\n").arg(QString::fromLatin1(kProgramName), ProgramVersion())};
+        return Saying(
+            CommandLine::Next::Print,
+            QStringLiteral("%1 %2\n").arg(QString::fromLatin1(kProgramName), ProgramVersion()));
     if (!parser.positionalArguments().isEmpty())
         return Refused(
             command,

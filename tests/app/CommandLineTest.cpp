@@ -15,6 +15,8 @@ const char* NameOf(Next next) {
     switch (next) {
     case Next::StartWindow:
         return "StartWindow";
+    case Next::RunWithoutWindow:
+        return "RunWithoutWindow";
     case Next::Print:
         return "Print";
     case Next::Refuse:
@@ -55,6 +57,30 @@ TEST(CommandLine, WhatEachCommandLineLeadsTo) {
         {{"Project1", "COM1"}, Next::Refuse, "Project1: Unexpected argument 'COM1'."},
         // A program may be started with no arguments at all, not even its name.
         {{}, Next::StartWindow, ""},
+        // What the run starts with, and the combinations it cannot follow.
+        {{"Project1", "--port", "COM3", "--period", "0.5", "--start"}, Next::StartWindow, ""},
+        {{"Project1", "--no-window", "--port", "COM0", "--period", "1", "--log", "/tmp/log.csv"},
+         Next::RunWithoutWindow,
+         ""},
+        {{"Project1", "--no-window", "--port", "COM0", "--period", "1", "--publish",
+          "mqtts://[::1]:8883/plant/line1"},
+         Next::RunWithoutWindow,
+         ""},
+        {{"Project1", "--no-window", "--port", "COM0"},
+         Next::Refuse,
+         "--no-window needs --port and --period."},
+        {{"Project1", "--no-window", "--period", "1"},
+         Next::Refuse,
+         "--no-window needs --port and --period."},
+        {{"Project1", "--period", "soon"}, Next::Refuse, "'soon' is not a period in seconds."},
+        {{"Project1", "--period", "0"}, Next::Refuse, "'0' is not a period in seconds."},
+        {{"Project1", "--publish", "mqtt://127.0.0.1"}, Next::Refuse, "no topic"},
+        {{"Project1", "--publish", "ws://127.0.0.1/t"}, Next::Refuse, "unknown scheme 'ws'"},
+        {{"Project1", "--log", "x.csv"}, Next::Refuse, "--log goes with --no-window"},
+        {{"Project1", "--mqtt-ca", "ca.pem"}, Next::Refuse, "go with --publish"},
+        {{"Project1", "--no-window", "--port", "udp://127.0.0.1:1", "--period", "1"},
+         Next::Refuse,
+         "不支持的连接方式"},
     };
     for (const Case& c : cases) {
         const QString line = c.arguments.join(QLatin1Char(' '));
