@@ -28,6 +28,7 @@ class Publisher;
 namespace datalog {
 class Journal;
 class JournaledLog;
+class LogFileOpening;
 struct UnfinishedRun;
 } // namespace datalog
 class LogView;
@@ -113,6 +114,7 @@ private:
     void createJournal();
     void journalEdits(qsizetype position);
     void restoreRun(const datalog::UnfinishedRun& run, std::size_t othersLeft, RestoreMode mode);
+    void plotOpened(const datalog::LogFileOpening& opening);
 
     void setPortButtonCaption(const std::string& caption) override;
     void showModalMessage(const std::string& text, const std::string& detail) override;

@@ -7,7 +7,9 @@
 #include "datalog/Journal.h"
 #include "datalog/JournalRecovery.h"
 #include "datalog/JournaledLog.h"
+#include "datalog/LogFileOpening.h"
 #include "datalog/Replot.h"
+#include "logview/LogTextBuffer.h"
 #include "logview/LogView.h"
 #include "logview/LogViewText.h"
 
@@ -25,6 +27,7 @@ constexpr int kFlushIntervalMs = 1000;
 constexpr int kEditSnapshotDelayMs = 3000;
 
 const QString kTimeShown = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+const QString kRestoringLabel = QStringLiteral("正在恢复数据……");
 
 QString RestoreQuestion(const datalog::UnfinishedRun& run, std::size_t othersLeft,
                         const QString& folder) {
@@ -103,25 +106,40 @@ void TForm1::restoreRun(const datalog::UnfinishedRun& run, std::size_t othersLef
                              DialogSeam::MessageIcon::None);
         return;
     }
-    const datalog::JournalText journal = datalog::ReadJournal(run.path);
     if (mode == RestoreMode::WithoutAsking)
         std::fprintf(stderr, "Restored %lld unsaved lines of the run started %s from %s\n",
-                     static_cast<long long>(journal.lines),
+                     static_cast<long long>(run.lines),
                      qPrintable(run.started.toString(kTimeShown)), qPrintable(run.path));
-    // The restored run's journal goes on as this run's, so a second crash loses nothing either.
-    if (!journal_->adopt(run.path, journal.text, journal.soundBytes))
+    // The restored run's journal goes on as this run's, so a second crash loses nothing either;
+    // its damaged tail is cut off first. Then it is read as an open reads a log.
+    if (journal_->adopt(run.path, run.soundBytes, run.lines, run.endsInBreak)) {
+        LogTextBuffer text;
+        datalog::LogFileOpening opening(run.path, decimalSeparator_, nullptr);
+        const bool read = runWithProgress(kRestoringLabel, false, [&](ProgressReport& progress) {
+            opening.run(
+                [&text](QByteArrayView utf8) { text.appendUtf8(utf8); },
+                [&progress](qint64 done, qint64 size) { return progress.report(done, size); });
+        });
+        if (!read) return;
+        Memo1->setBuffer(std::move(text));
+        log_->setModified(true); // not saved: closing still asks
+        RunGuarded(errorBox_, [&] { plotOpened(opening); });
+    } else {
+        // Taken by another start meanwhile: its text is restored all the same, unsaved.
+        const datalog::JournalText journal = datalog::ReadJournal(run.path);
         journal_->replace(journal.text, 0);
-    log_->replaceText(journal.text);
-    log_->setModified(true); // not saved: closing still asks
-    RunGuarded(errorBox_, [&] {
-        datalog::ReplotLog(*log_, decimalSeparator_, state_.SampleCounter,
-                           [this](double x, double y) { iPlot1->addPoint(0, x, y); });
-    });
-    if (journal.damaged) {
+        log_->replaceText(journal.text);
+        log_->setModified(true);
+        RunGuarded(errorBox_, [&] {
+            datalog::ReplotLog(*log_, decimalSeparator_, state_.SampleCounter,
+                               [this](double x, double y) { iPlot1->addPoint(0, x, y); });
+        });
+    }
+    if (run.damaged) {
         if (mode == RestoreMode::Ask)
-            dialogs_.showMessage(this, errorBox_.caption(), DamageNotice(journal.lines),
+            dialogs_.showMessage(this, errorBox_.caption(), DamageNotice(run.lines),
                                  DialogSeam::MessageIcon::None);
         else
-            std::fprintf(stderr, "%s\n", qPrintable(DamageNotice(journal.lines)));
+            std::fprintf(stderr, "%s\n", qPrintable(DamageNotice(run.lines)));
     }
 }

@@ -57,6 +57,12 @@ void TForm1::openLog(const QString& path) {
 
     Memo1->setBuffer(std::move(text));
     journal_->startOver(*journal);
+    plotOpened(opening);
+}
+
+// The opened text's values replotted from sample 0, up to the first that does not convert,
+// whose error then goes to the error box; the points before it stay, and are counted.
+void TForm1::plotOpened(const datalog::LogFileOpening& opening) {
     state_.SampleCounter = 0;
     ChartModel& chart = iPlot1->model();
     const PointSeries& points = chart.channel(0).points;

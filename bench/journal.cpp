@@ -41,7 +41,7 @@ QString LeaveUnfinishedRun(const QString& folder) {
     const QString path = QDir(folder).filePath(datalog::JournalFileName(kCrashedRunStart, 0));
     QFile::remove(path);
     QFile::copy(LargeLogPath(), path);
-    datalog::WriteJournalState(path, {0, QFileInfo(path).size()});
+    datalog::WriteJournalState(path, {0, QFileInfo(path).size(), kLargeLogLines});
     return path;
 }
 
@@ -71,7 +71,8 @@ void BM_RestoreUpToFirstPaint(benchmark::State& state) {
         clock.lap("find_ms");
         const datalog::JournalText journal = datalog::ReadJournal(runs.front().path);
         clock.lap("read_ms");
-        window->journal.adopt(runs.front().path, journal.text, journal.soundBytes);
+        window->journal.adopt(runs.front().path, journal.soundBytes, journal.lines,
+                              journal.text.endsWith(u'\n'));
         window->pages.log.replaceText(journal.text);
         window->pages.log.setModified(true);
         clock.lap("replace_text_ms");

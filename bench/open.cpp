@@ -8,6 +8,8 @@
 //   BM_OpenTodaysWay    the open as it was before, on the same window's log view and chart:
 //                       datalog::OpenLogFile (ReadLogFile, replaceText through a journaled log,
 //                       ReplotLog with one addPoint a point), kept as the baseline
+//   BM_RestoreInWindow  the same file as the journal of a run that ended without a word,
+//                       restored at the next start
 //   BM_Gnuplot          gnuplot plotting the same file to a PNG
 //   BM_SaveInWindow     保存文件 of the opened log, as the window does it now
 //   BM_SaveTodaysWay    the save as it was: SaveLogFile(wholeText())
@@ -27,6 +29,7 @@
 #include "bench/logview_support.h"
 #include "chart/ChartWidget.h"
 #include "datalog/Journal.h"
+#include "datalog/JournalState.h"
 #include "datalog/JournaledLog.h"
 #include "datalog/Replot.h"
 #include "dialogs/QtDialogs.h"
@@ -222,8 +225,44 @@ void BM_OpenInWindow(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OpenInWindow)
+    ->Arg(1'000'000)
     ->Arg(kHugeLogLines)
     ->Arg(30'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseRealTime();
+
+// A run that ended without a word, restored at the next start: its journal found, cut back to its
+// sound part, read as an open reads a log, replotted, up to the first paint of both pages; the
+// figure to hold against BM_OpenInWindow on the same file.
+void BM_RestoreInWindow(benchmark::State& state) {
+    const int lines = static_cast<int>(state.range(0));
+    const QString& path = LogPath(lines);
+    QTemporaryDir dataHome;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
+    for (auto _ : state) {
+        const QString folder = TForm1::DefaultJournalFolder();
+        QDir().mkpath(folder);
+        const QString journal =
+            QDir(folder).filePath(datalog::JournalFileName(QDateTime::currentDateTime(), 0));
+        QFile::copy(path, journal);
+        // As the journal of a run flushed to its end keeps it: its lines counted in its state.
+        datalog::WriteJournalState(journal, {0, QFileInfo(journal).size(), lines});
+        auto window = std::make_unique<Window>();
+        Gauge gauge;
+        gauge.start();
+        window->form.restoreUnfinishedRun(TForm1::RestoreMode::WithoutAsking);
+        window->paintBothPages();
+        gauge.stop(state);
+        ReportOpen(state, *window, path, lines);
+        window.reset();
+        QDir(folder).removeRecursively();
+    }
+}
+BENCHMARK(BM_RestoreInWindow)
+    ->Arg(1'000'000)
+    ->Arg(kHugeLogLines)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(3)

@@ -183,7 +183,7 @@ void Journal::startOver(JournalRewrite& rewrite) {
         rewriteWhole_ = false;
         pending_.clear();
         unsynced_ = false;
-        state_.syncedBytes = file_->size();
+        noteSynced();
         saveState();
         return;
     }
@@ -196,7 +196,7 @@ void Journal::startOver(JournalRewrite& rewrite) {
 void Journal::rewriteWhole(const QByteArray& bytes) {
     if (!failing_ && ensureFile() && file_->replaceWith(bytes)) {
         unsynced_ = false;
-        state_.syncedBytes = file_->size();
+        noteSynced();
         saveState();
         return;
     }
@@ -210,20 +210,22 @@ void Journal::markSaved() {
     state_.savedLines = lineCount();
     if (file_ && !failing_ && file_->sync()) {
         unsynced_ = false;
-        state_.syncedBytes = file_->size();
+        noteSynced();
     }
     saveState();
 }
 
-bool Journal::adopt(const QString& path, QStringView text, qint64 soundBytes) {
+bool Journal::adopt(const QString& path, qint64 soundBytes, qint64 lines, bool endsInBreak) {
     std::unique_ptr<JournalFile> file = JournalFile::Open(path);
     if (!file) return false;
     if (file->size() > soundBytes) file->truncate(soundBytes);
     if (file_) discard(); // nothing of this run was written yet that the restored log lacks
     file_ = std::move(file);
-    countLines(text);
+    endsInBreak_ = endsInBreak || lines == 0;
+    breaks_ = lines - (endsInBreak_ ? 0 : 1);
     state_ = ReadJournalState(path);
-    state_.syncedBytes = std::min(state_.syncedBytes, file_->size());
+    // What is in the file now is what the run kept; flushed, it is known to be on the disk.
+    if (file_->sync()) noteSynced();
     saveState();
     return true;
 }
@@ -251,7 +253,7 @@ void Journal::tick() {
             return;
         }
         unsynced_ = false;
-        state_.syncedBytes = file_->size();
+        noteSynced();
     }
     if (state_ != stateOnDisk_) saveState();
 }
@@ -274,9 +276,15 @@ void Journal::repair() {
     rewriteWhole_ = false;
     pending_.clear();
     unsynced_ = false;
-    state_.syncedBytes = file_->size();
+    noteSynced();
     recovered();
     saveState();
+}
+
+// The file as it stands has reached the disk: its size and its line breaks go in the state.
+void Journal::noteSynced() {
+    state_.syncedBytes = file_->size();
+    state_.syncedBreaks = breaks_;
 }
 
 void Journal::discard() {

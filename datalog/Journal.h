@@ -60,10 +60,11 @@ public:
     void startOver(JournalRewrite& rewrite);
     // The log was saved: everything in it counts as saved.
     void markSaved();
-    // Takes over the journal of an unfinished run that was restored into the log: its first
-    // `soundBytes` bytes hold `text` (anything beyond is a damaged tail and is cut off).
-    // False when it cannot be had; the journal then starts a file of its own.
-    bool adopt(const QString& path, QStringView text, qint64 soundBytes);
+    // Takes over the journal of an unfinished run that is restored into the log: its first
+    // `soundBytes` bytes hold the log's text (anything beyond is a damaged tail and is cut
+    // off), `lines` lines of it, the last one ended by a line break or not. False when it
+    // cannot be had; the journal then starts a file of its own.
+    bool adopt(const QString& path, qint64 soundBytes, qint64 lines, bool endsInBreak);
     // Flushes to the disk, and repairs after a failure. Called about once a second.
     void tick();
     // A clean end: the run's readings are saved or were discarded, so the file goes.
@@ -82,6 +83,7 @@ private:
     void fail(int error);
     void recovered();
     void saveState();
+    void noteSynced();
     void countLines(QStringView text);
     void countAppended(QStringView piece);
     qint64 lineCount() const;

@@ -41,20 +41,58 @@ qint64 LineCount(QStringView text) {
     return breaks + (text.isEmpty() || text.endsWith(u'\n') ? 0 : 1);
 }
 
-// The lines a restore would give back, counted on the bytes: a start looks at every journal
-// left behind, and decoding them all would cost far more.
-qint64 SoundLineCount(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return 0;
-    const QByteArray bytes = file.readAll();
-    const QByteArrayView sound(bytes.constData(),
-                               SoundLength(bytes, ReadJournalState(path).syncedBytes));
-    // CR LF, a lone CR and a lone LF each end a line, as they do in the text restored.
+// What a restore would give back, counted on the bytes: a start looks at every journal left
+// behind, and decoding them all would cost far more.
+struct SoundPart {
+    qint64 lines = 0;
+    qint64 bytes = 0;
+    bool endsInBreak = true;
+    bool damaged = false;
+};
+
+// How far back from the flushed end a start reads: enough for the whole last line of a log.
+constexpr qint64 kReadBack = 64 * 1024;
+
+// Line breaks in `bytes` from `from` on: CR LF, a lone CR and a lone LF each end a line, as they
+// do in the text restored. The byte before `from` decides whether an LF there ends a CR LF.
+qint64 BreaksFrom(QByteArrayView bytes, qint64 from) {
+    const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
     qint64 breaks = 0;
-    for (qint64 i = 0; i < sound.size(); ++i)
-        if (sound[i] == '\r' || (sound[i] == '\n' && (i == 0 || sound[i - 1] != '\r'))) ++breaks;
+    for (qint64 i = from; i < bytes.size(); ++i)
+        breaks += (at[i] == '\r') + (at[i] == '\n' && (i == 0 || at[i - 1] != '\r'));
+    return breaks;
+}
+
+// What the file holds past its flushed part is read; the flushed part's line breaks come from
+// the state, so a start reads a journal of millions of lines in no time. Without that count
+// (a journal from before it was kept), the whole file is read.
+SoundPart SoundPartOf(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const JournalState state = ReadJournalState(path);
+    const bool countKnown = state.syncedBreaks >= 0 && state.syncedBytes <= file.size();
+    const qint64 start = countKnown ? std::max<qint64>(0, state.syncedBytes - kReadBack) : 0;
+    if (!file.seek(start)) return {};
+    const QByteArray bytes = file.readAll();
+    const qint64 syncedHere = countKnown ? state.syncedBytes - start : state.syncedBytes;
+    const QByteArrayView sound(bytes.constData(), SoundLength(bytes, syncedHere));
+    qint64 breaks = countKnown ? state.syncedBreaks : 0;
+    if (countKnown && sound.size() < syncedHere) {
+        breaks = -1; // damage within what was flushed: count what is sound, from the start
+    } else {
+        breaks += BreaksFrom(sound, countKnown ? syncedHere : 0);
+    }
+    if (breaks < 0) {
+        file.seek(0);
+        const QByteArray whole = file.readAll();
+        const QByteArrayView wholeSound(whole.constData(), SoundLength(whole, 0));
+        const bool open =
+            !wholeSound.empty() && !wholeSound.endsWith('\n') && !wholeSound.endsWith('\r');
+        return {BreaksFrom(wholeSound, 0) + (open ? 1 : 0), wholeSound.size(), !open, true};
+    }
     const bool openLastLine = !sound.empty() && !sound.endsWith('\n') && !sound.endsWith('\r');
-    return breaks + (openLastLine ? 1 : 0);
+    const qint64 soundBytes = start + sound.size();
+    return {breaks + (openLastLine ? 1 : 0), soundBytes, !openLastLine, soundBytes < file.size()};
 }
 
 } // namespace
@@ -79,10 +117,12 @@ std::vector<UnfinishedRun> FindUnfinishedRuns(const QString& folder) {
         if (!started) continue;
         const QString path = dir.filePath(name);
         if (JournalFile::IsHeldElsewhere(path)) continue; // a run still going on
-        const qint64 lines = SoundLineCount(path);
-        const qint64 unsaved = lines - std::min(lines, ReadJournalState(path).savedLines);
+        const SoundPart sound = SoundPartOf(path);
+        const qint64 unsaved =
+            sound.lines - std::min(sound.lines, ReadJournalState(path).savedLines);
         if (unsaved > 0) {
-            runs.push_back({path, *started, unsaved});
+            runs.push_back({path, *started, unsaved, sound.lines, sound.bytes, sound.endsInBreak,
+                            sound.damaged});
         } else {
             QFile::remove(path);
             QFile::remove(StatePathOf(path));

@@ -13,6 +13,10 @@ struct UnfinishedRun {
     QString path;
     QDateTime started;
     qint64 unsavedLines = 0;
+    qint64 lines = 0;        // its sound lines, all to be restored
+    qint64 soundBytes = 0;   // how much of the file holds them; a damaged tail follows
+    bool endsInBreak = true; // whether the last of them ends with its line break
+    bool damaged = false;
 };
 
 // The journals in `folder` that no running instance holds and that have lines never saved,

@@ -44,6 +44,7 @@ JournalState ReadJournalState(const QString& journalPath) {
         if (!ok || value < 0) continue;
         if (field[0] == "saved-lines") state.savedLines = value;
         if (field[0] == "synced-bytes") state.syncedBytes = value;
+        if (field[0] == "synced-breaks") state.syncedBreaks = value;
     }
     return state;
 }
@@ -52,7 +53,8 @@ bool WriteJournalState(const QString& journalPath, const JournalState& state) {
     QSaveFile file(StatePathOf(journalPath));
     if (!file.open(QIODevice::WriteOnly)) return false;
     const QByteArray text = "saved-lines " + QByteArray::number(state.savedLines) +
-                            "\nsynced-bytes " + QByteArray::number(state.syncedBytes) + "\n";
+                            "\nsynced-bytes " + QByteArray::number(state.syncedBytes) +
+                            "\nsynced-breaks " + QByteArray::number(state.syncedBreaks) + "\n";
     return file.write(text) == text.size() && file.commit();
 }
 

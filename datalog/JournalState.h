@@ -9,10 +9,12 @@ namespace datalog {
 
 // What a journal's text alone cannot tell, kept in a small file beside it: how many of its
 // lines were saved by the operator, and how many of its bytes were flushed to the disk (what
-// lies beyond may have been cut by a power cut).
+// lies beyond may have been cut by a power cut) with how many line breaks they hold, so that a
+// start need not read a long journal through to count its lines.
 struct JournalState {
     qint64 savedLines = 0;
     qint64 syncedBytes = 0;
+    qint64 syncedBreaks = -1; // -1: not known
     bool operator==(const JournalState&) const = default;
 };
 

@@ -232,6 +232,25 @@ TEST_F(JournalTest, ARestartRestoresUpToTheDamage) {
     }
 }
 
+// A start counts a journal's lines from its state and reads only what follows the flushed part;
+// the count must be what reading the whole journal gives, whatever the tail holds.
+TEST_F(JournalTest, ARestartCountsTheLinesAReadWouldGive) {
+    const QByteArray flushed = "10:15:01,535.0\r\n10:15:02,536.0\r\nnote";
+    const QByteArray tails[] = {
+        "", "\r\n10:15:03,537.0\r\n", "\r\n10:15:03,53", QByteArray(64, '\0'), "\r", "\r\nx\ry\nz"};
+    for (const QByteArray& tail : tails) {
+        const QString path = dir.filePath("run-20261212-101502.csv");
+        WriteBytes(path, flushed + tail);
+        ASSERT_TRUE(datalog::WriteJournalState(path, {0, flushed.size(), 2}));
+        const datalog::JournalText read = datalog::ReadJournal(path);
+        const auto runs = datalog::FindUnfinishedRuns(dir.path());
+        ASSERT_EQ(runs.size(), 1u) << tail.toPercentEncoding().constData();
+        EXPECT_EQ(runs[0].lines, read.lines) << tail.toPercentEncoding().constData();
+        EXPECT_EQ(runs[0].soundBytes, read.soundBytes) << tail.toPercentEncoding().constData();
+        EXPECT_EQ(runs[0].damaged, read.damaged) << tail.toPercentEncoding().constData();
+    }
+}
+
 TEST_F(JournalTest, AnAdoptedJournalLosesItsDamagedTailAndGoesOn) {
     const QString path = QDir(folder()).filePath("run-20261211-080000.csv");
     ASSERT_TRUE(QDir().mkpath(folder()));
@@ -239,7 +258,7 @@ TEST_F(JournalTest, AnAdoptedJournalLosesItsDamagedTailAndGoesOn) {
     const datalog::JournalText read = datalog::ReadJournal(path);
     log = read.text;
     makeJournal(folder());
-    ASSERT_TRUE(journal->adopt(path, read.text, read.soundBytes));
+    ASSERT_TRUE(journal->adopt(path, read.soundBytes, read.lines, read.text.endsWith(u'\n')));
     EXPECT_EQ(journal->path(), path);
     append(2);
     EXPECT_EQ(BytesOf(path), "10:15:01,535.0\r\n" + Line(2).toLocal8Bit() + "\r\n");
