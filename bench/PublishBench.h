@@ -4,11 +4,7 @@
 // bench/window_tick.cpp builds them), one reading recorded on them the way the acquisition
 // cycle records it, and a little arithmetic on CPU time and memory.
 
-#include "app/WindowTargets.h"
-#include "chart/LiveChartSetUp.h"
-#include "logview/LogView.h"
-#include "logview/LogViewText.h"
-#include "tests/support/ScriptedDialogs.h"
+#include "bench/RealWindow.h"
 
 #include <sys/resource.h>
 
@@ -17,51 +13,6 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
-
-class RealWindow {
-public:
-    RealWindow() {
-        SetUpLiveChart(chart_.model(), protocol::SensorType::Distance);
-        memo_.resize(770, 520);
-        chart_.resize(770, 550);
-    }
-
-    ReadingTargets targets() {
-        return {readout1Target_, readout2Target_, chartTarget_, logTarget_};
-    }
-
-    // Loaded as an opened log is: the text in one piece, the values replotted.
-    void hold(std::size_t readings) {
-        QString text;
-        for (std::size_t i = 0; i < readings; ++i) {
-            text += QStringLiteral("10:15:02,535.0\n");
-            chart_.addPoint(0, static_cast<double>(i), 535.0);
-        }
-        log_.replaceText(text);
-        x_ = static_cast<double>(readings);
-    }
-
-    // What AcquisitionCycle::recordReading does with a distance reading.
-    void record(float value) {
-        readout1Target_.setValue(value);
-        readout2Target_.setValue(0.0);
-        chartTarget_.addPoint(0, x_++, value);
-        logTarget_.appendLogLine(value);
-    }
-
-private:
-    char decimalSeparator_ = '.';
-    double x_ = 0;
-    SevenSegmentReadout readout1_, readout2_;
-    ScriptedDialogs dialogs_;
-    ChartWidget chart_{dialogs_};
-    LogView memo_;
-    LogViewText log_{memo_};
-    ReadoutOnWidget readout1Target_{readout1_};
-    ReadoutOnWidget readout2Target_{readout2_};
-    ChartOnWidget chartTarget_{chart_};
-    LogOnText logTarget_{log_, decimalSeparator_};
-};
 
 // CPU time of this process (all threads), user and system.
 inline std::chrono::microseconds ProcessCpu() {

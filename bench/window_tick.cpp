@@ -4,6 +4,7 @@
 // and the same with the journal that keeps the log on disk, in the same run.
 #include "app/WindowTargets.h"
 #include "bench/GoodTick.h"
+#include "bench/RealWindow.h"
 #include "chart/LiveChartSetUp.h"
 #include "datalog/Journal.h"
 #include "datalog/JournaledLog.h"
@@ -15,48 +16,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-// The log of `readings` readings, as an opened log holds it.
-QByteArray HeldLog(std::size_t readings) {
-    const QByteArray line = "10:15:02,535.0\n";
-    QByteArray text;
-    text.reserve(static_cast<qsizetype>(readings) * line.size());
-    for (std::size_t i = 0; i < readings; ++i)
-        text += line;
-    return text;
-}
-
-class RealWindow {
-public:
-    RealWindow() {
-        SetUpLiveChart(chart_.model(), protocol::SensorType::Distance);
-        memo_.resize(770, 520);
-        chart_.resize(770, 550);
-    }
-
-    ReadingTargets targets() {
-        return {readout1Target_, readout2Target_, chartTarget_, logTarget_};
-    }
-
-    // Loaded as an opened log is: the text in one piece, the values replotted.
-    void hold(std::size_t readings) {
-        log_.replaceUtf8Text(HeldLog(readings));
-        for (std::size_t i = 0; i < readings; ++i)
-            chart_.addPoint(0, static_cast<double>(i), 535.0);
-    }
-
-private:
-    char decimalSeparator_ = '.';
-    SevenSegmentReadout readout1_, readout2_;
-    ScriptedDialogs dialogs_;
-    ChartWidget chart_{dialogs_};
-    LogView memo_;
-    LogViewText log_{memo_};
-    ReadoutOnWidget readout1Target_{readout1_};
-    ReadoutOnWidget readout2Target_{readout2_};
-    ChartOnWidget chartTarget_{chart_};
-    LogOnText logTarget_{log_, decimalSeparator_};
-};
 
 // The window's parts with the journal behind the log, as the window has them: every line
 // written through to the kernel at once (the flush to the disk, once a second, is not part
