@@ -10,22 +10,16 @@ PROGRAM="$build/app/Project1"
 export E2E_CONTROLS="$build/tests/e2e/controls.sh"
 . "$here/../../tests/e2e/x11session.sh"
 
-sensor_out="$E2E_HOME/sensor.out"
+trap stop_all EXIT
 # shellcheck disable=SC2046
-"$build/tests/peers/modbus_sensor" $(awk 'BEGIN { srand(7); for (i = 0; i < 400; i++)
-  printf "%d ", 2100 + 650 * sin(i / 9) + 250 * sin(i / 3.1) + int(rand() * 80) - 40 }') \
-  >"$sensor_out" &
-SENSOR_PID=$!
-trap 'end_process "$SENSOR_PID"; stop_all' EXIT
-for _ in $(seq 1 100); do
-  [ -s "$sensor_out" ] && break
-  sleep 0.05
-done
+start_sensor "$build/tests/peers/modbus_sensor" "$E2E_HOME/sensor.out" $(awk 'BEGIN { srand(7);
+  for (i = 0; i < 400; i++)
+    printf "%d ", 2100 + 650 * sin(i / 9) + 250 * sin(i / 3.1) + int(rand() * 80) - 40 }')
 
 start_x_server
 start_program
 # shellcheck disable=SC2086
-type_into $EDIT1_AT "$(head -n1 "$sensor_out")"
+type_into $EDIT1_AT "$SENSOR_DEVICE"
 # shellcheck disable=SC2086
 type_into $EDIT2_AT "0.1"
 # shellcheck disable=SC2086

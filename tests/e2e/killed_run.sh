@@ -10,30 +10,17 @@ SENSOR=$2
 OUT_DIR=$3
 . "$(dirname "$0")/x11session.sh"
 
-SENSOR_PID=""
-finish() {
-  [ -n "$SENSOR_PID" ] && end_process "$SENSOR_PID"
-  stop_all
-}
-trap finish EXIT
+trap stop_all EXIT
 
 mkdir -p "$OUT_DIR"
 sensor_out="$OUT_DIR/killed-sensor.out"
-rm -f "$sensor_out" # a stale copy would be read before the sensor writes its own
 # shellcheck disable=SC2046
-"$SENSOR" $(seq 1 2000) >"$sensor_out" &
-SENSOR_PID=$!
-for _ in $(seq 1 100); do
-  [ -s "$sensor_out" ] && break
-  sleep 0.05
-done
-device=$(head -n1 "$sensor_out")
-[ -e "$device" ] || { echo "the sensor did not start"; exit 1; }
+start_sensor "$SENSOR" "$sensor_out" $(seq 1 2000)
 
 start_x_server
 start_program
 # shellcheck disable=SC2086
-type_into $EDIT1_AT "$device"
+type_into $EDIT1_AT "$SENSOR_DEVICE"
 # shellcheck disable=SC2086
 type_into $EDIT2_AT "0.1"
 # shellcheck disable=SC2086

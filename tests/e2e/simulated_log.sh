@@ -24,22 +24,7 @@ log="$OUT_DIR/simulated.csv"
 rm -f "$log"
 save_log_as "$log"
 
-# The generator: state = state * 134775813 + 1 (mod 2^32), draw = high half of state * 10.
-# Each reading makes two draws and shows, plots and logs the first.
-state=0
-draw() {
-  state=$(( (state * 134775813 + 1) & 0xFFFFFFFF ))
-  drawn=$(( (state * 10) >> 32 ))
-}
-count=0
-while IFS= read -r line; do
-  line=${line%$'\r'}
-  draw; value=$(( 20 + drawn ))
-  draw
-  [[ "$line" =~ ^[0-2][0-9]:[0-5][0-9]:[0-5][0-9],${value}\.1$ ]] || {
-    echo "line $((count + 1)) is '$line', expected a time and ${value}.1"; exit 1; }
-  count=$((count + 1))
-done < "$log"
-[ "$count" -ge 5 ] || { echo "only $count readings in 3 s at 0.2 s"; exit 1; }
+check_simulated_log "$log"
+[ "$COUNT" -ge 5 ] || { echo "only $COUNT readings in 3 s at 0.2 s"; exit 1; }
 grep -q $'\r$' "$log" || { echo "lines do not end in CR LF"; exit 1; }
-echo "$count simulated readings saved and checked"
+echo "$COUNT simulated readings saved and checked"

@@ -18,19 +18,6 @@ log="$OUT_DIR/autostart.csv"
 rm -f "$log"
 save_log_as "$log"
 
-state=0
-draw() {
-  state=$(( (state * 134775813 + 1) & 0xFFFFFFFF ))
-  drawn=$(( (state * 10) >> 32 ))
-}
-count=0
-while IFS= read -r line; do
-  line=${line%$'\r'}
-  draw; value=$(( 20 + drawn ))
-  draw
-  [[ "$line" =~ ^[0-2][0-9]:[0-5][0-9]:[0-5][0-9],${value}\.1$ ]] || {
-    echo "line $((count + 1)) is '$line', expected a time and ${value}.1"; exit 1; }
-  count=$((count + 1))
-done < "$log"
-[ "$count" -ge 5 ] || { echo "only $count readings in 3 s at 0.2 s without a click"; exit 1; }
-echo "$count readings polled without a click, saved and checked"
+check_simulated_log "$log"
+[ "$COUNT" -ge 5 ] || { echo "only $COUNT readings in 3 s at 0.2 s without a click"; exit 1; }
+echo "$COUNT readings polled without a click, saved and checked"

@@ -36,7 +36,25 @@ end_process() {
   kill -9 "$pid" 2>/dev/null || true
 }
 
+# Starts the test sensor (a Modbus RTU slave on a pseudo-terminal) answering with the given
+# register values in turn; it writes its device path, then how many requests it answered, to
+# the file. Sets SENSOR_PID and SENSOR_DEVICE.
+start_sensor() {
+  local sensor=$1 out=$2
+  shift 2
+  rm -f "$out" # a stale copy would be read before the sensor writes its own
+  "$sensor" "$@" >"$out" &
+  SENSOR_PID=$!
+  for _ in $(seq 1 100); do
+    [ -s "$out" ] && break
+    sleep 0.05
+  done
+  SENSOR_DEVICE=$(head -n1 "$out")
+  [ -e "$SENSOR_DEVICE" ] || { echo "the sensor did not start"; return 1; }
+}
+
 stop_all() {
+  [ -n "${SENSOR_PID:-}" ] && end_process "$SENSOR_PID"
   [ -n "${PROGRAM_PID:-}" ] && end_process "$PROGRAM_PID"
   [ -n "${XVFB_PID:-}" ] && end_process "$XVFB_PID"
   rm -rf "$E2E_HOME"
@@ -111,4 +129,25 @@ save_log_as() {
   done
   echo "the log was not saved to $path"
   return 1
+}
+
+# Checks that a saved log holds the simulated readings in their fixed order (20.1, 28.1, 22.1,
+# 23.1, 23.1, ...), each behind a time; sets COUNT to the number of lines.
+# The generator: state = state * 134775813 + 1 (mod 2^32), draw = high half of state * 10.
+# Each reading makes two draws and shows, plots and logs the first.
+check_simulated_log() {
+  local state=0 drawn value line
+  draw() {
+    state=$(( (state * 134775813 + 1) & 0xFFFFFFFF ))
+    drawn=$(( (state * 10) >> 32 ))
+  }
+  COUNT=0
+  while IFS= read -r line; do
+    line=${line%$'\r'}
+    draw; value=$(( 20 + drawn ))
+    draw
+    [[ "$line" =~ ^[0-2][0-9]:[0-5][0-9]:[0-5][0-9],${value}\.1$ ]] || {
+      echo "line $((COUNT + 1)) is '$line', expected a time and ${value}.1"; return 1; }
+    COUNT=$((COUNT + 1))
+  done < "$1"
 }
