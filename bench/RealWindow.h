@@ -51,6 +51,9 @@ public:
         logTarget_.appendLogLine(value);
     }
 
+    LogViewText& logText() { return log_; }
+    const char& decimalSeparator() const { return decimalSeparator_; }
+
 private:
     char decimalSeparator_ = '.';
     double x_ = 0;

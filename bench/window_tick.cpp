@@ -5,12 +5,8 @@
 #include "app/WindowTargets.h"
 #include "bench/GoodTick.h"
 #include "bench/RealWindow.h"
-#include "chart/LiveChartSetUp.h"
 #include "datalog/Journal.h"
 #include "datalog/JournaledLog.h"
-#include "logview/LogView.h"
-#include "logview/LogViewText.h"
-#include "tests/support/ScriptedDialogs.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -22,39 +18,24 @@ namespace {
 // of a tick).
 class RealWindowWithJournal {
 public:
-    RealWindowWithJournal() {
-        SetUpLiveChart(chart_.model(), protocol::SensorType::Distance);
-        memo_.resize(770, 520);
-        chart_.resize(770, 550);
-    }
-
     ReadingTargets targets() {
-        return {readout1Target_, readout2Target_, chartTarget_, logTarget_};
+        const ReadingTargets bare = window_.targets();
+        return {bare.readout1, bare.readout2, bare.chart, logTarget_};
     }
 
     void hold(std::size_t readings) {
-        const QByteArray text = HeldLog(readings);
-        log_.replaceUtf8Text(text);
-        journal_.startOver(QString::fromLatin1(text)); // as an opened log starts it
-        for (std::size_t i = 0; i < readings; ++i)
-            chart_.addPoint(0, static_cast<double>(i), 535.0);
+        window_.hold(readings);
+        journal_.startOver(QString::fromLatin1(HeldLog(readings))); // as an opened log starts it
     }
 
 private:
-    char decimalSeparator_ = '.';
+    RealWindow window_;
     QTemporaryDir folder_;
-    SevenSegmentReadout readout1_, readout2_;
-    ScriptedDialogs dialogs_;
-    ChartWidget chart_{dialogs_};
-    LogView memo_;
-    LogViewText log_{memo_};
     datalog::Journal journal_{folder_.path(), QDateTime::currentDateTime(),
-                              [this] { return log_.wholeText(); }, [](const QString&) {}};
-    datalog::JournaledLog journaled_{log_, journal_};
-    ReadoutOnWidget readout1Target_{readout1_};
-    ReadoutOnWidget readout2Target_{readout2_};
-    ChartOnWidget chartTarget_{chart_};
-    LogOnText logTarget_{journaled_, decimalSeparator_};
+                              [this] { return window_.logText().wholeText(); },
+                              [](const QString&) {}};
+    datalog::JournaledLog journaled_{window_.logText(), journal_};
+    LogOnText logTarget_{journaled_, window_.decimalSeparator()};
 };
 
 // The journal's own share of a tick: one logged line, written through to the kernel.
