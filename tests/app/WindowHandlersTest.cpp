@@ -6,6 +6,7 @@
 #include "tests/peers/ModbusSlavePeer.h"
 #include "tests/peers/ModbusTcpPeer.h"
 #include "tests/peers/RawPeer.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestApplication.h"
 
@@ -41,11 +42,6 @@ protected:
     }
     static QString logText(TForm1& form) {
         return form.findChild<LogView*>("Memo1")->buffer().text();
-    }
-    static void writeFile(const QString& path, const QByteArray& bytes) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
     }
     // Whether closing the window now would let it close.
     static bool closeAccepted(TForm1& form) {
@@ -106,7 +102,8 @@ TEST_F(WindowHandlersTest, FileErrorsGoToTheErrorBoxAndKeepWhatWasDone) {
     EXPECT_EQ(state.SampleCounter, 1u);
 
     // A bad value stops the replot after the points before it.
-    writeFile(pathIn("bad.csv"), "10:00:00,1.5\r\n10:00:01,2.5\r\n10:00:02,x\r\n10:00:03,4\r\n");
+    WriteFileBytes(pathIn("bad.csv"),
+                   "10:00:00,1.5\r\n10:00:01,2.5\r\n10:00:02,x\r\n10:00:03,4\r\n");
     dialogs.openAnswers.push_back(pathIn("bad.csv"));
     form.SpeedButton2Click();
     ASSERT_EQ(dialogs.messages.size(), 2u);
@@ -117,7 +114,8 @@ TEST_F(WindowHandlersTest, FileErrorsGoToTheErrorBoxAndKeepWhatWasDone) {
 }
 
 TEST_F(WindowHandlersTest, SimulatedReadingsGoOnFromTheReplottedCount) {
-    writeFile(pathIn("three.csv"), "caption\r\n10:00:00,7.0\r\n10:00:01,8.0\r\n10:00:02,9.0\r\n");
+    WriteFileBytes(pathIn("three.csv"),
+                   "caption\r\n10:00:00,7.0\r\n10:00:01,8.0\r\n10:00:02,9.0\r\n");
     TForm1 form(state, dialogs);
     dialogs.openAnswers.push_back(pathIn("three.csv"));
     form.SpeedButton2Click();
@@ -188,7 +186,7 @@ TEST_F(WindowHandlersTest, ClosingAsksOnlyForUnsavedLines) {
 }
 
 TEST_F(WindowHandlersTest, AnOpenedLogClosesWithoutAQuestion) {
-    writeFile(pathIn("opened.csv"), "10:00:00,1.0\r\n");
+    WriteFileBytes(pathIn("opened.csv"), "10:00:00,1.0\r\n");
     TForm1 form(state, dialogs);
     dialogs.openAnswers.push_back(pathIn("opened.csv"));
     form.SpeedButton2Click();

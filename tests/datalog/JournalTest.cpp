@@ -4,6 +4,7 @@
 #include "datalog/JournalFile.h"
 #include "datalog/JournalRecovery.h"
 #include "datalog/JournalState.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QDir>
@@ -24,17 +25,6 @@ namespace {
 using datalog::Journal;
 
 const QDateTime kRunStart(QDate(2026, 12, 12), QTime(10, 15, 2));
-
-QByteArray BytesOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
 
 QString Line(int i) {
     return QStringLiteral("10:15:%1,%2.0").arg(i % 60, 2, 10, QLatin1Char('0')).arg(i);
@@ -71,7 +61,7 @@ TEST_F(JournalTest, EveryPieceReachesTheFileAtOnceAsASaveWouldWriteIt) {
     const QString path = journal->path();
     EXPECT_EQ(QFileInfo(path).fileName(), "run-20261212-101502.csv");
     // Read through a descriptor of our own, before any flush or close.
-    EXPECT_EQ(BytesOf(path), (Line(0) + "\r\noperator\u00a0note\r\n" + Line(1)).toLocal8Bit());
+    EXPECT_EQ(FileBytes(path), (Line(0) + "\r\noperator\u00a0note\r\n" + Line(1)).toLocal8Bit());
     EXPECT_TRUE(troubles.empty());
 }
 
@@ -93,7 +83,7 @@ TEST_F(JournalTest, AKilledProcessLosesNoLine) {
     QString expected;
     for (int i = 0; i < 100; ++i)
         expected += Line(i) + "\r\n";
-    EXPECT_EQ(BytesOf(QDir(folder()).filePath(files[0])), expected.toLocal8Bit());
+    EXPECT_EQ(FileBytes(QDir(folder()).filePath(files[0])), expected.toLocal8Bit());
 }
 
 TEST_F(JournalTest, HeldLockedWhileItsRunGoesOn) {
@@ -121,7 +111,7 @@ TEST_F(JournalTest, SavedLinesAndEditsDecideWhatARestartOffers) {
     // An edit of line 3 and the lines after it: saved no more.
     log.replace(Line(3), QStringLiteral("edited"));
     journal->replace(log, 3);
-    EXPECT_EQ(BytesOf(path), log.replace(u'\n', QStringLiteral("\r\n")).toLocal8Bit());
+    EXPECT_EQ(FileBytes(path), log.replace(u'\n', QStringLiteral("\r\n")).toLocal8Bit());
     log.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     journal.reset();
 
@@ -148,7 +138,7 @@ TEST_F(JournalTest, AnOpenedLogStartsTheJournalOverAsSaved) {
     append(0);
     log = Line(7) + "\n" + Line(8) + "\n";
     journal->startOver(log);
-    EXPECT_EQ(BytesOf(journal->path()), (Line(7) + "\r\n" + Line(8) + "\r\n").toLocal8Bit());
+    EXPECT_EQ(FileBytes(journal->path()), (Line(7) + "\r\n" + Line(8) + "\r\n").toLocal8Bit());
     journal->append(Line(9) + "\n");
     journal.reset();
     const auto runs = datalog::FindUnfinishedRuns(folder());
@@ -168,7 +158,7 @@ TEST_F(JournalTest, ACleanEndRemovesTheJournal) {
 TEST_F(JournalTest, NewestUnfinishedRunComesFirst) {
     for (const char* name : {"run-20261210-080000.csv", "run-20261211-080000.csv",
                              "run-20261211-080000-2.csv", "notes.csv"})
-        WriteBytes(QDir(dir.path()).filePath(name), "08:00:00,1.0\r\n");
+        WriteFileBytes(QDir(dir.path()).filePath(name), "08:00:00,1.0\r\n");
     const auto runs = datalog::FindUnfinishedRuns(dir.path());
     ASSERT_EQ(runs.size(), 3u);
     EXPECT_TRUE(runs[0].path.endsWith("run-20261211-080000-2.csv"));
@@ -191,7 +181,7 @@ TEST_F(JournalTest, TheFolderRemovedIsReportedOnceAndTheJournalComesBackWhole) {
     journal->tick();
     EXPECT_EQ(troubles.size(), 1u);
     EXPECT_FALSE(journal->isFailing());
-    EXPECT_EQ(BytesOf(journal->path()), QString(log).replace(u'\n', "\r\n").toLocal8Bit());
+    EXPECT_EQ(FileBytes(journal->path()), QString(log).replace(u'\n', "\r\n").toLocal8Bit());
 }
 
 // What a restart reads back from a journal that a crash or a power cut left.
@@ -223,7 +213,7 @@ TEST_F(JournalTest, ARestartRestoresUpToTheDamage) {
     };
     for (const auto& c : cases) {
         const QString path = dir.filePath("run-20261212-101502.csv");
-        WriteBytes(path, c.bytes);
+        WriteFileBytes(path, c.bytes);
         ASSERT_TRUE(datalog::WriteJournalState(path, {0, c.syncedBytes}));
         const datalog::JournalText read = datalog::ReadJournal(path);
         EXPECT_EQ(read.text, c.text) << c.what;
@@ -240,7 +230,7 @@ TEST_F(JournalTest, ARestartCountsTheLinesAReadWouldGive) {
         "", "\r\n10:15:03,537.0\r\n", "\r\n10:15:03,53", QByteArray(64, '\0'), "\r", "\r\nx\ry\nz"};
     for (const QByteArray& tail : tails) {
         const QString path = dir.filePath("run-20261212-101502.csv");
-        WriteBytes(path, flushed + tail);
+        WriteFileBytes(path, flushed + tail);
         ASSERT_TRUE(datalog::WriteJournalState(path, {0, flushed.size(), 2}));
         const datalog::JournalText read = datalog::ReadJournal(path);
         const auto runs = datalog::FindUnfinishedRuns(dir.path());
@@ -254,14 +244,14 @@ TEST_F(JournalTest, ARestartCountsTheLinesAReadWouldGive) {
 TEST_F(JournalTest, AnAdoptedJournalLosesItsDamagedTailAndGoesOn) {
     const QString path = QDir(folder()).filePath("run-20261211-080000.csv");
     ASSERT_TRUE(QDir().mkpath(folder()));
-    WriteBytes(path, "10:15:01,535.0\r\n10:15:0");
+    WriteFileBytes(path, "10:15:01,535.0\r\n10:15:0");
     const datalog::JournalText read = datalog::ReadJournal(path);
     log = read.text;
     makeJournal(folder());
     ASSERT_TRUE(journal->adopt(path, read.soundBytes, read.lines, read.text.endsWith(u'\n')));
     EXPECT_EQ(journal->path(), path);
     append(2);
-    EXPECT_EQ(BytesOf(path), "10:15:01,535.0\r\n" + Line(2).toLocal8Bit() + "\r\n");
+    EXPECT_EQ(FileBytes(path), "10:15:01,535.0\r\n" + Line(2).toLocal8Bit() + "\r\n");
     EXPECT_TRUE(datalog::FindUnfinishedRuns(folder()).empty()) << "held by this run now";
 }
 
@@ -302,14 +292,14 @@ TEST_F(FullDiskJournalTest, AFullDiskIsReportedOnceAndTheJournalCatchesUp) {
     }
     ASSERT_EQ(troubles.size(), 1u);
     EXPECT_TRUE(journal->isFailing());
-    const QByteArray partial = BytesOf(journal->path());
+    const QByteArray partial = FileBytes(journal->path());
     EXPECT_TRUE(partial.endsWith("\r\n")) << "whole lines only";
 
     ASSERT_TRUE(QFile::remove(filler));
     journal->tick();
     EXPECT_FALSE(journal->isFailing());
     EXPECT_EQ(troubles.size(), 1u);
-    EXPECT_EQ(BytesOf(journal->path()), QString(log).replace(u'\n', "\r\n").toLocal8Bit());
+    EXPECT_EQ(FileBytes(journal->path()), QString(log).replace(u'\n', "\r\n").toLocal8Bit());
 }
 
 } // namespace

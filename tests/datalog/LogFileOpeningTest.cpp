@@ -9,6 +9,7 @@
 #include "datalog/Utf8Text.h"
 #include "tests/datalog/LogFileTestSupport.h"
 #include "tests/support/FakeLogText.h"
+#include "tests/support/NumberedLogLines.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QDir>
@@ -64,14 +65,6 @@ Opened OpenInPieces(const QString& path, char separator, int* reports = nullptr)
     return opened;
 }
 
-QByteArray Lines(int count, int badAt = -1) {
-    QByteArray lines;
-    for (int i = 0; i < count; ++i)
-        lines += i == badAt ? QByteArray("10:00:00,x\r\n")
-                            : "10:00:00," + QByteArray::number(i % 1000) + ".5\r\n";
-    return lines;
-}
-
 class LogFileOpeningTest : public LogFileTest {};
 
 TEST_F(LogFileOpeningTest, ReadsWhatTheOpenReadBefore) {
@@ -100,12 +93,12 @@ TEST_F(LogFileOpeningTest, ReadsWhatTheOpenReadBefore) {
          "\xef\xbb\xbf"
          "09:05:07,5\r\n",
          '.'},
-        {"a bad line deep in a large file", Lines(300'000, 250'000), '.'},
-        {"a bad last line without its break", Lines(3) + "10:00:00,y", '.'},
+        {"a bad line deep in a large file", NumberedLogLines(300'000, 250'000), '.'},
+        {"a bad last line without its break", NumberedLogLines(3) + "10:00:00,y", '.'},
         {"empty", "", '.'},
     };
     for (const auto& file : files) {
-        writeBytes(pathOf("in.csv"), file.bytes);
+        WriteFileBytes(pathOf("in.csv"), file.bytes);
         const Opened before = OpenTheOldWay(pathOf("in.csv"), file.separator);
         const Opened now = OpenInPieces(pathOf("in.csv"), file.separator);
         EXPECT_EQ(now.text, before.text) << file.what;
@@ -143,24 +136,25 @@ TEST_F(OpeningJournalTest, AnOpenedLogStartsTheJournalOverAsSaved) {
     log = "10:15:02,1.0\n";
     journal->append(log);
     const QString path = journal->path();
-    const QByteArray bytes = Lines(200'000) + "operator's note: \xe5\xa4\x87\xe6\xb3\xa8";
-    writeBytes(pathOf("in.csv"), bytes);
+    const QByteArray bytes =
+        NumberedLogLines(200'000) + "operator's note: \xe5\xa4\x87\xe6\xb3\xa8";
+    WriteFileBytes(pathOf("in.csv"), bytes);
 
     const std::unique_ptr<datalog::JournalRewrite> rewrite = journal->beginRewrite();
     LogFileOpening opening(pathOf("in.csv"), '.', rewrite.get());
     ASSERT_TRUE(opening.run([](QByteArrayView) {}, [](qint64, qint64) { return true; }));
-    EXPECT_EQ(bytesOf(path), "10:15:02,1.0\r\n")
+    EXPECT_EQ(FileBytes(path), "10:15:02,1.0\r\n")
         << "nothing changes before the open is put in place";
     journal->startOver(*rewrite);
 
     EXPECT_EQ(journal->path(), path);
-    EXPECT_EQ(bytesOf(path), bytes);
+    EXPECT_EQ(FileBytes(path), bytes);
     EXPECT_EQ(datalog::ReadJournalState(path).savedLines, 200'001);
     EXPECT_EQ(filesInFolder(), (QStringList{QFileInfo(path).fileName(),
                                             QFileInfo(datalog::StatePathOf(path)).fileName()}));
     log = datalog::ReadLogFile(pathOf("in.csv")) + "\n10:15:03,2.0\n";
     journal->append(u"\n10:15:03,2.0\n");
-    EXPECT_EQ(bytesOf(path), bytes + "\r\n10:15:03,2.0\r\n");
+    EXPECT_EQ(FileBytes(path), bytes + "\r\n10:15:03,2.0\r\n");
     EXPECT_TRUE(troubles.empty());
 }
 
@@ -171,7 +165,7 @@ TEST_F(OpeningJournalTest, AStoppedOpenLeavesTheJournalAsItWas) {
     journal->tick();
     const QString path = journal->path();
     const QStringList files = filesInFolder();
-    writeBytes(pathOf("in.csv"), Lines(300'000));
+    WriteFileBytes(pathOf("in.csv"), NumberedLogLines(300'000));
     {
         const std::unique_ptr<datalog::JournalRewrite> rewrite = journal->beginRewrite();
         LogFileOpening opening(pathOf("in.csv"), '.', rewrite.get());
@@ -179,7 +173,7 @@ TEST_F(OpeningJournalTest, AStoppedOpenLeavesTheJournalAsItWas) {
         EXPECT_FALSE(
             opening.run([](QByteArrayView) {}, [&](qint64, qint64) { return ++reports < 3; }));
     }
-    EXPECT_EQ(bytesOf(path), "10:15:02,1.0\r\n");
+    EXPECT_EQ(FileBytes(path), "10:15:02,1.0\r\n");
     EXPECT_EQ(datalog::ReadJournalState(path).savedLines, 0);
     EXPECT_EQ(filesInFolder(), files);
     EXPECT_TRUE(troubles.empty());
@@ -189,7 +183,7 @@ TEST_F(OpeningJournalTest, AStoppedOpenLeavesTheJournalAsItWas) {
 TEST_F(OpeningJournalTest, ARewriteLeftByADeadRunIsRemoved) {
     makeJournal(folder());
     journal->append(u"10:15:02,1.0\n");
-    writeBytes(QDir(folder()).filePath(".opening-7"), "left behind");
+    WriteFileBytes(QDir(folder()).filePath(".opening-7"), "left behind");
     const std::unique_ptr<datalog::JournalFile> held =
         datalog::JournalFile::Create(QDir(folder()).filePath(".opening-0"));
     ASSERT_NE(held, nullptr);
@@ -222,7 +216,7 @@ TEST_F(OpeningJournalTest, AFailedRewriteIsReportedAndRepaired) {
         while (fill.write(block) == block.size() && fill.flush()) {
         }
     }
-    writeBytes(pathOf("in.csv"), Lines(2'000));
+    WriteFileBytes(pathOf("in.csv"), NumberedLogLines(2'000));
     {
         const std::unique_ptr<datalog::JournalRewrite> rewrite = journal->beginRewrite();
         LogFileOpening opening(pathOf("in.csv"), '.', rewrite.get());
@@ -235,7 +229,7 @@ TEST_F(OpeningJournalTest, AFailedRewriteIsReportedAndRepaired) {
     ASSERT_TRUE(QFile::remove(filler));
     journal->tick();
     EXPECT_FALSE(journal->isFailing());
-    EXPECT_EQ(bytesOf(journal->path()), Lines(2'000));
+    EXPECT_EQ(FileBytes(journal->path()), NumberedLogLines(2'000));
     journal.reset();
 }
 

@@ -24,14 +24,14 @@ namespace {
 TEST_F(LogFileTest, SavesTheTextExactlyAndReadsItBack) {
     const QString text = QStringLiteral("09:05:07,535.0\n操作员的备注\n23:59:01,-534.0");
     SaveLogFile(text, pathOf("log.csv"));
-    EXPECT_EQ(bytesOf(pathOf("log.csv")),
+    EXPECT_EQ(FileBytes(pathOf("log.csv")),
               QStringLiteral("09:05:07,535.0\r\n操作员的备注\r\n23:59:01,-534.0").toLocal8Bit());
     EXPECT_EQ(ReadLogFile(pathOf("log.csv")), text);
     EXPECT_EQ(entriesOf(dir.path()), QStringList{"log.csv"}) << "a temporary file was left behind";
 }
 
 TEST_F(LogFileTest, EmptyLogEmptiesTheChosenFile) {
-    writeBytes(pathOf("log.csv"), "old contents\r\n");
+    WriteFileBytes(pathOf("log.csv"), "old contents\r\n");
     SaveLogFile(QString(), pathOf("log.csv"));
     EXPECT_EQ(QFileInfo(pathOf("log.csv")).size(), 0);
     SaveLogFile(QString(), pathOf("new"));
@@ -65,13 +65,13 @@ TEST_F(LogFileTest, DevicesAreWrittenInPlace) {
 
 TEST_F(FullDiskTest, FailedSaveKeepsThePreviousFileAndLeavesNoPartialFile) {
     const QString path = folder + "/log.csv";
-    writeBytes(path, "09:05:07,535.0\r\n");
+    WriteFileBytes(path, "09:05:07,535.0\r\n");
     QString large;
     for (int i = 0; i < 10000; ++i)
         large += QStringLiteral("09:05:07,535.0\n");
 
     EXPECT_EQ(errorOf([&] { SaveLogFile(large, path); }), "Stream write error");
-    EXPECT_EQ(bytesOf(path), "09:05:07,535.0\r\n");
+    EXPECT_EQ(FileBytes(path), "09:05:07,535.0\r\n");
     EXPECT_EQ(entriesOf(folder), QStringList{"log.csv"});
 
     EXPECT_EQ(errorOf([&] { SaveLogFile(large, folder + "/new.csv"); }), "Stream write error");
@@ -96,19 +96,19 @@ TEST_F(LogFileTest, EveryLineBreakBecomesOne) {
         {"", ""},
     };
     for (const auto& c : cases) {
-        writeBytes(pathOf("in"), c.bytes);
+        WriteFileBytes(pathOf("in"), c.bytes);
         EXPECT_EQ(ReadLogFile(pathOf("in")), c.expected)
             << "bytes " << c.bytes.toPercentEncoding().constData();
     }
 }
 
 TEST_F(LogFileTest, ReadsUpToTheFirstZeroByte) {
-    writeBytes(pathOf("in"), QByteArray("09:05:07,535.0\r\n\0"
-                                        "09:05:08,536.0\r\n",
-                                        32));
+    WriteFileBytes(pathOf("in"), QByteArray("09:05:07,535.0\r\n\0"
+                                            "09:05:08,536.0\r\n",
+                                            32));
     EXPECT_EQ(ReadLogFile(pathOf("in")), "09:05:07,535.0\n");
     // A UTF-16 text: its first character and then a zero byte.
-    writeBytes(pathOf("utf16"), QByteArray("5\0003\0005\0", 6));
+    WriteFileBytes(pathOf("utf16"), QByteArray("5\0003\0005\0", 6));
     EXPECT_EQ(ReadLogFile(pathOf("utf16")), "5");
 }
 
@@ -132,7 +132,7 @@ private:
 
 TEST_F(LogFileTest, AccessDeniedFailsWithTheOperatorsMessage) {
     const QString locked = pathOf("locked.csv");
-    writeBytes(locked, "09:05:07,535.0\r\n");
+    WriteFileBytes(locked, "09:05:07,535.0\r\n");
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                           QFileDevice::ExeOwner | QFileDevice::ReadOther |
@@ -149,11 +149,11 @@ TEST_F(LogFileTest, AccessDeniedFailsWithTheOperatorsMessage) {
         EXPECT_EQ(errorOf([&] { SaveLogFile("new", pathOf("other.csv")); }),
                   "Cannot create file " + pathOf("other.csv").toStdString());
     }
-    EXPECT_EQ(bytesOf(locked), "09:05:07,535.0\r\n");
+    EXPECT_EQ(FileBytes(locked), "09:05:07,535.0\r\n");
 }
 
 TEST_F(LogFileTest, FileLargerThanTheCapacityIsRefused) {
-    writeBytes(pathOf("in"), QByteArray(100, 'x'));
+    WriteFileBytes(pathOf("in"), QByteArray(100, 'x'));
     EXPECT_EQ(ReadLogFile(pathOf("in"), 100).size(), 100);
     EXPECT_EQ(errorOf([&] { ReadLogFile(pathOf("in"), 99); }), "Text exceeds memo capacity");
 }
@@ -221,7 +221,7 @@ TEST_F(LogFileTest, PiecesMakeTheTextReadLogFileReads) {
         {"a zero byte in the second piece", lines.left(kPiece + 3) + '\0' + lines},
     };
     for (const auto& file : files) {
-        writeBytes(pathOf("in.csv"), file.bytes);
+        WriteFileBytes(pathOf("in.csv"), file.bytes);
         const Pieces pieces = ReadInPieces(pathOf("in.csv"));
         EXPECT_EQ(pieces.text, ReadLogFile(pathOf("in.csv"))) << file.what;
         EXPECT_TRUE(pieces.wholeLines) << file.what;
@@ -237,7 +237,7 @@ TEST_F(LogFileTest, PiecesFailAsReadLogFileFails) {
               "Cannot open file " + missing.toStdString());
     EXPECT_EQ(errorOf([&] { LogFileReader reader(dir.path()); }),
               "Cannot open file " + dir.path().toStdString());
-    writeBytes(pathOf("in"), QByteArray(100, 'x'));
+    WriteFileBytes(pathOf("in"), QByteArray(100, 'x'));
     EXPECT_EQ(ReadInPieces(pathOf("in"), 100).text, QString(100, u'x'));
     EXPECT_EQ(errorOf([&] { LogFileReader reader(pathOf("in"), 99); }),
               "Text exceeds memo capacity");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/FileBytes.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -18,17 +20,6 @@
 class LogFileTest : public ::testing::Test {
 protected:
     QString pathOf(const QString& name) const { return dir.filePath(name); }
-
-    void writeBytes(const QString& path, const QByteArray& bytes) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(bytes), bytes.size());
-    }
-
-    static QByteArray bytesOf(const QString& path) {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-    }
 
     // Hidden entries too: a temporary file left behind may be one.
     static QStringList entriesOf(const QString& folder) {

@@ -2,6 +2,7 @@
 #include "datalog/LogFile.h"
 #include "datalog/LogLine.h"
 #include "tests/support/FakeLogText.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestApplication.h"
 
@@ -36,12 +37,6 @@ protected:
     }
 
     QString pathOf(const QString& name) const { return dir.filePath(name); }
-
-    void writeBytes(const QString& path, const QByteArray& bytes) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(bytes), bytes.size());
-    }
 
     FakeLogText log;
     std::uint64_t sampleCounter = 42;
@@ -135,7 +130,7 @@ TEST_F(ReplotTest, FilesWithLoneLineBreaksOrAZeroBytePlotTheirLines) {
         {QByteArray("09:05:07,1.0\r\n09:05:08,2.0\0\r\n09:05:09,3.0\r\n", 43), {{0, 1}, {1, 2}}},
     };
     for (const auto& [bytes, expected] : files) {
-        writeBytes(pathOf("in.csv"), bytes);
+        WriteFileBytes(pathOf("in.csv"), bytes);
         points.clear();
         datalog::OpenLogFile(log, pathOf("in.csv"), '.', sampleCounter, addPoint);
         EXPECT_EQ(points, expected) << bytes.toPercentEncoding(":,.").constData();
@@ -155,7 +150,7 @@ TEST_F(ReplotTest, FileThatCannotBeOpenedChangesNothing) {
 }
 
 TEST_F(ReplotTest, FailedValueKeepsTheOpenedTextAndThePointsBeforeIt) {
-    writeBytes(pathOf("in.csv"), "09:05:07,1.0\r\n09:05:08,x\r\n09:05:09,3.0\r\n");
+    WriteFileBytes(pathOf("in.csv"), "09:05:07,1.0\r\n09:05:08,x\r\n09:05:09,3.0\r\n");
     EXPECT_THROW(datalog::OpenLogFile(log, pathOf("in.csv"), '.', sampleCounter, addPoint),
                  std::runtime_error);
     EXPECT_EQ(log.wholeText(), "09:05:07,1.0\n09:05:08,x\n09:05:09,3.0\n");

@@ -91,7 +91,7 @@ TEST_F(SaveKeepsTheFileTest, LinksStayLinksAndTheFileTheyLeadToIsReplaced) {
         SCOPED_TRACE(c.what);
         const QString root = pathOf(QString::number(++caseNumber));
         ASSERT_TRUE(QDir().mkpath(root + "/data"));
-        writeBytes(root + "/data/log.csv", kOldBytes);
+        WriteFileBytes(root + "/data/log.csv", kOldBytes);
         for (const auto& [link, target] : c.links)
             makeLink(root + '/' + link, QByteArray(target).replace('@', QFile::encodeName(root)));
         QStringList expectedEntries = entriesOf(root + "/data");
@@ -103,10 +103,10 @@ TEST_F(SaveKeepsTheFileTest, LinksStayLinksAndTheFileTheyLeadToIsReplaced) {
 
         if (c.file.isEmpty()) {
             EXPECT_EQ(error, "Cannot create file " + (root + "/link").toStdString());
-            EXPECT_EQ(bytesOf(root + "/data/log.csv"), kOldBytes);
+            EXPECT_EQ(FileBytes(root + "/data/log.csv"), kOldBytes);
         } else {
             EXPECT_EQ(error, "<no error>");
-            EXPECT_EQ(bytesOf(root + '/' + c.file), kNewBytes);
+            EXPECT_EQ(FileBytes(root + '/' + c.file), kNewBytes);
         }
         for (const auto& [link, target] : c.links)
             EXPECT_EQ(linkTargetOf(root + '/' + link),
@@ -146,25 +146,25 @@ TEST_F(SaveKeepsTheFileTest, ExistingFileKeepsItsModeAndNewFileTakesTheUmask) {
         const QString path = pathOf("log.csv");
         QFile::remove(path);
         if (c.existing) {
-            writeBytes(path, kOldBytes);
+            WriteFileBytes(path, kOldBytes);
             setMode(path, *c.existing);
         }
         const Umask mask(c.umask);
         EXPECT_EQ(errorOf([&] { SaveLogFile(kNewText, path); }), "<no error>");
         EXPECT_EQ(modeOf(path), c.expected);
-        EXPECT_EQ(bytesOf(path), kNewBytes);
+        EXPECT_EQ(FileBytes(path), kNewBytes);
     }
 }
 
 TEST_F(SaveKeepsTheFileTest, EveryHardLinkSeesTheNewText) {
     const QString path = pathOf("log.csv");
     const QString other = pathOf("other.csv");
-    writeBytes(path, kOldBytes);
+    WriteFileBytes(path, kOldBytes);
     setMode(path, 0640);
     ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
 
     EXPECT_EQ(errorOf([&] { SaveLogFile(kNewText, path); }), "<no error>");
-    EXPECT_EQ(bytesOf(other), kNewBytes);
+    EXPECT_EQ(FileBytes(other), kNewBytes);
     EXPECT_EQ(statusOf(path).st_ino, statusOf(other).st_ino);
     EXPECT_EQ(modeOf(path), 0640u);
     EXPECT_EQ(entriesOf(dir.path()), (QStringList{"log.csv", "other.csv"}));
@@ -184,7 +184,7 @@ TEST_F(SaveKeepsTheFileTest, RootKeepsTheOwnerAndGroup) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const QString path = pathOf("log.csv");
-        writeBytes(path, kOldBytes);
+        WriteFileBytes(path, kOldBytes);
         setOwner(path, kNobody, kNogroup);
         setMode(path, c.mode);
 
@@ -192,7 +192,7 @@ TEST_F(SaveKeepsTheFileTest, RootKeepsTheOwnerAndGroup) {
         EXPECT_EQ(statusOf(path).st_uid, kNobody);
         EXPECT_EQ(statusOf(path).st_gid, kNogroup);
         EXPECT_EQ(modeOf(path), c.mode);
-        EXPECT_EQ(bytesOf(path), kNewBytes);
+        EXPECT_EQ(FileBytes(path), kNewBytes);
     }
 }
 
@@ -274,7 +274,7 @@ TEST_F(UnprivilegedSaveTest, WritableFileIsSavedWhereNoTemporaryFileCanReplaceIt
         const QString file = folder + "/log.csv";
         const QString link = pathOf("link" + QString::number(caseNumber));
         ASSERT_TRUE(QDir().mkpath(folder));
-        writeBytes(file, kOldBytes);
+        WriteFileBytes(file, kOldBytes);
         setOwner(file, c.fileOwner, c.fileGroup);
         setMode(file, c.fileMode);
         setOwner(folder, c.folderOwner, kNogroup);
@@ -286,7 +286,7 @@ TEST_F(UnprivilegedSaveTest, WritableFileIsSavedWhereNoTemporaryFileCanReplaceIt
         if (!error) GTEST_SKIP() << "a child process cannot become the user nobody here";
 
         EXPECT_EQ(*error, "<no error>");
-        EXPECT_EQ(bytesOf(file), kNewBytes);
+        EXPECT_EQ(FileBytes(file), kNewBytes);
         EXPECT_EQ(modeOf(file), c.fileMode);
         EXPECT_EQ(statusOf(file).st_gid, c.fileGroup);
         EXPECT_EQ(statusOf(file).st_uid, c.ownerAfter);
@@ -302,7 +302,7 @@ TEST_F(UnprivilegedSaveTest, ReadOnlyFileIsRefusedThoughItsFolderIsWritable) {
     const QString folder = pathOf("own");
     const QString file = folder + "/log.csv";
     ASSERT_TRUE(QDir().mkpath(folder));
-    writeBytes(file, kOldBytes);
+    WriteFileBytes(file, kOldBytes);
     setOwner(file, kNobody, kNogroup);
     setMode(file, 0444);
     setOwner(folder, kNobody, kNogroup);
@@ -310,7 +310,7 @@ TEST_F(UnprivilegedSaveTest, ReadOnlyFileIsRefusedThoughItsFolderIsWritable) {
     const std::optional<std::string> error = errorOfSaveAsNobody(kNewText, file);
     if (!error) GTEST_SKIP() << "a child process cannot become the user nobody here";
     EXPECT_EQ(*error, "Cannot create file " + file.toStdString());
-    EXPECT_EQ(bytesOf(file), kOldBytes);
+    EXPECT_EQ(FileBytes(file), kOldBytes);
     EXPECT_EQ(entriesOf(folder), QStringList{"log.csv"});
 }
 
@@ -335,10 +335,10 @@ TEST_F(FullDiskTest, FileWrittenInPlaceIsLeftWholeWhenTheNewTextDoesNotFit) {
     const QString filler = folder + "/filler";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        writeBytes(path, oldBytes);
+        WriteFileBytes(path, oldBytes);
         ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()),
                   0);
-        writeBytes(filler, QByteArray(kDiskSize - oldBytes.size(), 'f'));
+        WriteFileBytes(filler, QByteArray(kDiskSize - oldBytes.size(), 'f'));
         struct statvfs disk {};
         ASSERT_EQ(::statvfs(QFile::encodeName(folder).constData(), &disk), 0);
         ASSERT_EQ(disk.f_bavail, 0u) << "the disk is not full";
@@ -348,8 +348,8 @@ TEST_F(FullDiskTest, FileWrittenInPlaceIsLeftWholeWhenTheNewTextDoesNotFit) {
         const QByteArray expected =
             c.error == "<no error>" ? QByteArray("09:05:08,536.0\r\n").repeated(c.lines) : oldBytes;
         // Compared whole, but not printed: the texts are 32 KiB.
-        EXPECT_TRUE(bytesOf(path) == expected) << bytesOf(path).size() << " bytes";
-        EXPECT_TRUE(bytesOf(other) == expected) << bytesOf(other).size() << " bytes";
+        EXPECT_TRUE(FileBytes(path) == expected) << FileBytes(path).size() << " bytes";
+        EXPECT_TRUE(FileBytes(other) == expected) << FileBytes(other).size() << " bytes";
         EXPECT_EQ(entriesOf(folder), (QStringList{"filler", "log.csv", "other.csv"}));
 
         for (const QString& name : {path, other, filler})
