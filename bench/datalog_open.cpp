@@ -50,17 +50,7 @@ void BM_TextWidget(benchmark::State& state) {
 BENCHMARK(BM_TextWidget)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(2);
 
 void BM_Paint(benchmark::State& state) {
-    const QString text = datalog::ReadLogFile(LargeLogPath());
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto window = std::make_unique<MemoPages>();
-        window->log.replaceText(text);
-        state.ResumeTiming();
-        window->paintBothPages();
-        state.PauseTiming();
-        window.reset();
-        state.ResumeTiming();
-    }
+    MeasureFirstPaint<MemoPages>(state, datalog::ReadLogFile(LargeLogPath()));
 }
 BENCHMARK(BM_Paint)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(2);
 

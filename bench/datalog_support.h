@@ -138,6 +138,21 @@ template <class Widget, class Log> struct WindowPages {
     }
 };
 
+// The first paint of both pages of a window (a WindowPages) whose log was just given `text`;
+// the window's making, loading and freeing are not timed.
+template <class Pages> void MeasureFirstPaint(benchmark::State& state, const QString& text) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = std::make_unique<Pages>();
+        window->log.replaceText(text);
+        state.ResumeTiming();
+        window->paintBothPages();
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
+}
+
 // gnuplot plotting a log to a PNG: another process, so its wall time is the figure to compare
 // with.
 inline void PlotLogWithGnuplot(benchmark::State& state, const QString& path) {

@@ -35,17 +35,7 @@ void BM_ReplaceText(benchmark::State& state) {
 BENCHMARK(BM_ReplaceText)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 
 void BM_FirstPaint(benchmark::State& state) {
-    const QString text = datalog::ReadLogFile(LargeLogPath());
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto window = std::make_unique<ViewPages>();
-        window->log.replaceText(text);
-        state.ResumeTiming();
-        window->paintBothPages();
-        state.PauseTiming();
-        window.reset();
-        state.ResumeTiming();
-    }
+    MeasureFirstPaint<ViewPages>(state, datalog::ReadLogFile(LargeLogPath()));
 }
 BENCHMARK(BM_FirstPaint)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
@@ -124,17 +114,7 @@ void BM_MemoryOfOpen10M(benchmark::State& state) {
 BENCHMARK(BM_MemoryOfOpen10M)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_FirstPaint10M(benchmark::State& state) {
-    const QString text = MakeLogText(kHugeLogLines);
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto window = std::make_unique<ViewPages>();
-        window->log.replaceText(text);
-        state.ResumeTiming();
-        window->paintBothPages();
-        state.PauseTiming();
-        window.reset();
-        state.ResumeTiming();
-    }
+    MeasureFirstPaint<ViewPages>(state, MakeLogText(kHugeLogLines));
 }
 BENCHMARK(BM_FirstPaint10M)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
