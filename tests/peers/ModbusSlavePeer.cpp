@@ -26,12 +26,7 @@ ModbusSlavePeer::ModbusSlavePeer() {
     context_ = modbus_new_rtu(terminal_.slavePath().c_str(), 9600, 'N', 8, 1);
     if (context_ == nullptr)
         throw std::runtime_error(std::string("modbus_new_rtu: ") + modbus_strerror(errno));
-    registers_ = modbus_mapping_new_start_address(0, 0, 0, 0, FirstRegister, 2, 0, 0);
-    if (registers_ == nullptr) {
-        modbus_free(context_);
-        throw std::runtime_error(std::string("modbus_mapping_new: ") + modbus_strerror(errno));
-    }
-    modbus_set_slave(context_, SlaveId);
+    modbus_set_slave(context_, SensorRegisters::kSlaveId);
     modbus_set_socket(context_, terminal_.master());
     modbus_set_byte_timeout(context_, 0, ByteTimeoutMicroseconds);
     thread_ = std::jthread([this](const std::stop_token& stop) { run(stop); });
@@ -41,24 +36,7 @@ ModbusSlavePeer::~ModbusSlavePeer() {
     thread_.request_stop();
     wake_.wake();
     thread_.join();
-    modbus_mapping_free(registers_);
     modbus_free(context_); // does not close the descriptor: PseudoTerminal owns it
-}
-
-void ModbusSlavePeer::setRegisters(std::uint16_t first, std::uint16_t second) {
-    std::lock_guard lock(mutex_);
-    registers_->tab_registers[0] = first;
-    registers_->tab_registers[1] = second;
-}
-
-std::size_t ModbusSlavePeer::requestCount() const {
-    std::lock_guard lock(mutex_);
-    return requests_;
-}
-
-bool ModbusSlavePeer::waitForRequests(std::size_t count, std::chrono::milliseconds limit) const {
-    std::unique_lock lock(mutex_);
-    return requestsChanged_.wait_for(lock, limit, [&] { return requests_ >= count; });
 }
 
 void ModbusSlavePeer::run(const std::stop_token& stop) {
@@ -80,10 +58,7 @@ void ModbusSlavePeer::serveOneRequest() {
     // as on a real bus; libmodbus has then consumed its bytes.
     const int length = modbus_receive(context_, request.data());
     if (length <= 0) return;
-    std::lock_guard lock(mutex_);
-    modbus_reply(context_, request.data(), length, registers_);
-    ++requests_;
-    requestsChanged_.notify_all();
+    registers_.reply(context_, request.data(), length);
 }
 
 } // namespace peers

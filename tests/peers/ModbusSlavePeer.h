@@ -1,18 +1,16 @@
 #pragma once
 
 #include "tests/peers/PseudoTerminal.h"
+#include "tests/peers/SensorRegisters.h"
 #include "tests/peers/WakePipe.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <thread>
 
 struct _modbus;
-struct _modbus_mapping_t;
 
 namespace peers {
 
@@ -33,8 +31,6 @@ namespace peers {
 // as the constructor returns, no start-up wait is needed.
 class ModbusSlavePeer {
 public:
-    static constexpr int SlaveId = 1;
-    static constexpr int FirstRegister = 0x0200;
     static constexpr std::chrono::milliseconds DefaultWait{5000};
 
     ModbusSlavePeer(); // throws std::system_error or std::runtime_error
@@ -46,12 +42,14 @@ public:
     const std::string& devicePath() const { return terminal_.slavePath(); }
 
     // The values of registers 0x0200 and 0x0201 in every later reply. Safe from any thread.
-    void setRegisters(std::uint16_t first, std::uint16_t second);
+    void setRegisters(std::uint16_t first, std::uint16_t second) { registers_.set(first, second); }
 
     // Well-formed requests addressed to this slave, answered or not.
-    std::size_t requestCount() const;
+    std::size_t requestCount() const { return registers_.requestCount(); }
     // True once at least `count` requests have come in; false when the wait ran out.
-    bool waitForRequests(std::size_t count, std::chrono::milliseconds limit = DefaultWait) const;
+    bool waitForRequests(std::size_t count, std::chrono::milliseconds limit = DefaultWait) const {
+        return registers_.waitForRequests(count, limit);
+    }
     // True once at least `count` bytes of replies wait in the port's input queue. A reply is
     // written before requestCount() moves on, but reaches the port a little later.
     bool waitUntilQueued(std::size_t count, std::chrono::milliseconds limit = DefaultWait) const {
@@ -64,11 +62,8 @@ private:
 
     PseudoTerminal terminal_;
     WakePipe wake_;
+    SensorRegisters registers_;
     _modbus* context_ = nullptr;
-    _modbus_mapping_t* registers_ = nullptr;
-    mutable std::mutex mutex_;
-    mutable std::condition_variable requestsChanged_;
-    std::size_t requests_ = 0;
     std::jthread thread_;
 };
 

@@ -1,17 +1,15 @@
 #pragma once
 
+#include "tests/peers/SensorRegisters.h"
 #include "tests/peers/TcpListener.h"
 #include "tests/peers/WakePipe.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <thread>
 
 struct _modbus;
-struct _modbus_mapping_t;
 
 namespace peers {
 
@@ -30,9 +28,11 @@ public:
     ModbusTcpPeer& operator=(const ModbusTcpPeer&) = delete;
 
     std::uint16_t port() const { return listener_.port(); }
-    void setRegisters(std::uint16_t first, std::uint16_t second);
-    std::size_t requestCount() const;
-    bool waitForRequests(std::size_t count, std::chrono::milliseconds limit = kDefaultWait) const;
+    void setRegisters(std::uint16_t first, std::uint16_t second) { registers_.set(first, second); }
+    std::size_t requestCount() const { return registers_.requestCount(); }
+    bool waitForRequests(std::size_t count, std::chrono::milliseconds limit = kDefaultWait) const {
+        return registers_.waitForRequests(count, limit);
+    }
 
 private:
     void run(const std::stop_token& stop);
@@ -40,11 +40,8 @@ private:
 
     TcpListener listener_;
     WakePipe wake_;
+    SensorRegisters registers_;
     _modbus* context_ = nullptr;
-    _modbus_mapping_t* registers_ = nullptr;
-    mutable std::mutex mutex_;
-    mutable std::condition_variable requestsChanged_;
-    std::size_t requests_ = 0;
     std::jthread thread_;
 };
 
