@@ -1,13 +1,11 @@
 #include "tests/publish/TcpProxy.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <stdexcept>
 
 namespace publish_test {
 namespace {
@@ -36,44 +34,27 @@ bool Pass(int from, int to) {
 } // namespace
 
 TcpProxy::TcpProxy(std::uint16_t serverPort) : serverPort_(serverPort) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = Loopback(0);
-    socklen_t size = sizeof address;
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-        ::listen(listener_, 8) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0 ||
-        ::pipe2(wakeFds_, O_CLOEXEC | O_NONBLOCK) != 0)
-        throw std::runtime_error("the proxy cannot listen");
-    port_ = ntohs(address.sin_port);
     thread_ = std::thread([this] { run(); });
 }
 
 TcpProxy::~TcpProxy() {
     stopping_ = true;
-    wake();
+    wake_.wake();
     thread_.join();
     closeAll();
-    ::close(listener_);
-    ::close(wakeFds_[0]);
-    ::close(wakeFds_[1]);
 }
 
 void TcpProxy::holdReplies(bool hold) {
     hold_ = hold;
-    wake();
+    wake_.wake();
 }
 
 void TcpProxy::cut() {
     cutRequested_ = true;
-    wake();
+    wake_.wake();
     // Returns once the proxy thread has done it.
     while (cutRequested_)
         std::this_thread::yield();
-}
-
-void TcpProxy::wake() {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(wakeFds_[1], &byte, 1);
 }
 
 void TcpProxy::closeAll() {
@@ -90,18 +71,14 @@ void TcpProxy::run() {
             closeAll();
             cutRequested_ = false;
         }
-        std::vector<pollfd> fds = {{wakeFds_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
+        std::vector<pollfd> fds = {{wake_.readEnd(), POLLIN, 0}, {listener_.fd(), POLLIN, 0}};
         const bool hold = hold_;
         for (const Pair& pair : pairs_) {
             fds.push_back({pair.client, POLLIN, 0});
             fds.push_back({pair.server, static_cast<short>(hold ? 0 : POLLIN), 0});
         }
         if (::poll(fds.data(), fds.size(), 1000) < 0) continue;
-        if (fds[0].revents != 0) {
-            char drained[64];
-            while (::read(wakeFds_[0], drained, sizeof drained) > 0) {
-            }
-        }
+        wake_.drain();
         std::vector<Pair> alive;
         for (std::size_t i = 0; i < pairs_.size(); ++i) {
             const Pair pair = pairs_[i];
@@ -122,7 +99,7 @@ void TcpProxy::run() {
         pairs_ = std::move(alive);
         // Only after the pairs polled above are done with: a new pair has no entry in `fds`.
         if (fds[1].revents & POLLIN) {
-            const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            const int client = listener_.accept(0);
             const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
             const sockaddr_in target = Loopback(serverPort_);
             if (client >= 0 && server >= 0 &&

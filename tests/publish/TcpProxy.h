@@ -1,5 +1,8 @@
 #pragma once
 
+#include "tests/peers/TcpListener.h"
+#include "tests/peers/WakePipe.h"
+
 #include <atomic>
 #include <cstdint>
 #include <thread>
@@ -17,7 +20,7 @@ public:
     TcpProxy(const TcpProxy&) = delete;
     TcpProxy& operator=(const TcpProxy&) = delete;
 
-    std::uint16_t port() const { return port_; }
+    std::uint16_t port() const { return listener_.port(); }
     // While held, what the server sends stays unread, and is lost with a cut.
     void holdReplies(bool hold);
     // Closes every connection made so far; new ones are passed on as before.
@@ -29,13 +32,11 @@ private:
         int server;
     };
     void run();
-    void wake();
     void closeAll();
 
     std::uint16_t serverPort_;
-    int listener_ = -1;
-    int wakeFds_[2] = {-1, -1};
-    std::uint16_t port_ = 0;
+    peers::TcpListener listener_{0, 8};
+    peers::WakePipe wake_;
     std::atomic<bool> hold_{false};
     std::atomic<bool> cutRequested_{false};
     std::atomic<bool> stopping_{false};
