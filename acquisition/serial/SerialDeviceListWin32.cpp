@@ -1,5 +1,6 @@
 #include "acquisition/serial/SerialDeviceListWin32.h"
 #include "acquisition/serial/SerialDeviceList.h"
+#include "acquisition/serial/WideText.h"
 
 #include <algorithm>
 #include <string_view>
@@ -9,16 +10,6 @@ namespace {
 
 // Longer than any value name or port name a driver registers.
 constexpr DWORD kMaxNameLength = 256;
-
-std::string Utf8(std::wstring_view text) {
-    if (text.empty()) return {};
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                           nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(std::max(size, 0)), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size,
-                          nullptr, nullptr);
-    return utf8;
-}
 
 // The n of "COMn", or 0 when the name is not of that form.
 unsigned long ComPortNumber(std::wstring_view name) {

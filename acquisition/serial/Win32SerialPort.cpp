@@ -4,6 +4,7 @@
 
 #include "acquisition/serial/PortName.h"
 #include "acquisition/serial/SystemSerialPort.h"
+#include "acquisition/serial/WideText.h"
 
 #include <windows.h>
 
@@ -51,28 +52,6 @@ bool MeansDeviceGone(DWORD error) {
     default:
         return false;
     }
-}
-
-std::string Utf8(std::wstring_view text) {
-    if (text.empty()) return {};
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                           nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(std::max(size, 0)), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size,
-                          nullptr, nullptr);
-    return utf8;
-}
-
-// Empty when `text` is not valid UTF-8: no such name can be opened.
-std::wstring Utf16(const std::string& text) {
-    if (text.empty()) return {};
-    const int size = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
-                                           static_cast<int>(text.size()), nullptr, 0);
-    if (size <= 0) return {};
-    std::wstring utf16(static_cast<std::size_t>(size), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
-                          utf16.data(), size);
-    return utf16;
 }
 
 // The system's description of an error, in the user's language, without its closing line break.
