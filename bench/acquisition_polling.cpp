@@ -9,9 +9,10 @@
 #include "acquisition/AcquisitionCycle.h"
 #include "acquisition/AcquisitionTimer.h"
 #include "acquisition/PortButton.h"
+#include "acquisition/PortByName.h"
 #include "acquisition/SimulatedReading.h"
 #include "acquisition/serial/PosixSerialPort.h"
-#include "acquisition/PortByName.h"
+#include "bench/CountingTargets.h"
 #include "tests/peers/ModbusSlavePeer.h"
 #include "tests/peers/ModbusTcpPeer.h"
 
@@ -27,21 +28,8 @@
 
 namespace {
 
-struct CountingWindow : PortButtonView {
-    struct Readout : ReadoutTarget {
-        void setValue(double) override {}
-        void setVisible(bool) override {}
-    } readout1, readout2;
-    struct Chart : ChartTarget {
-        std::uint64_t points = 0;
-        void addPoint(int, double, double) override { ++points; }
-    } chart;
-    struct Log : LogTarget {
-        std::uint64_t lines = 0;
-        void appendLogLine(float) override { ++lines; }
-    } log;
+struct CountingWindow : CountingTargets, PortButtonView {
     std::string caption;
-    ReadingTargets targets() { return {readout1, readout2, chart, log}; }
     void setPortButtonCaption(const std::string& text) override { caption = text; }
     void showModalMessage(const std::string& text, const std::string& detail) override {
         std::fprintf(stderr, "%s %s\n", text.c_str(), detail.c_str());

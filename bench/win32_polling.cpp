@@ -11,6 +11,7 @@
 #include "acquisition/ReconnectingPort.h"
 #include "acquisition/SimulatedReading.h"
 #include "acquisition/serial/Win32SerialPort.h"
+#include "bench/CountingTargets.h"
 
 #include <windows.h>
 
@@ -22,27 +23,7 @@
 #include <string>
 #include <thread>
 
-namespace {
-
 using Clock = std::chrono::steady_clock;
-
-struct CountingWindow {
-    struct Readout : ReadoutTarget {
-        void setValue(double) override {}
-        void setVisible(bool) override {}
-    } readout1, readout2;
-    struct Chart : ChartTarget {
-        std::uint64_t points = 0;
-        void addPoint(int, double, double) override { ++points; }
-    } chart;
-    struct Log : LogTarget {
-        std::uint64_t lines = 0;
-        void appendLogLine(float) override { ++lines; }
-    } log;
-    ReadingTargets targets() { return {readout1, readout2, chart, log}; }
-};
-
-} // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -60,7 +41,7 @@ int main(int argc, char** argv) {
 
     ProgramState state;
     state.SensorKind = protocol::SensorType::Distance;
-    CountingWindow window;
+    CountingTargets window;
     Win32SerialPort device;
     ReconnectingPort port(device);
     SimulatedReading simulation(state, window.targets());
