@@ -5,6 +5,7 @@
 #include <QTimerEvent>
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <stdexcept>
 
@@ -67,11 +68,17 @@ void AcquisitionTimer::stop() {
     // failure message, say) no tick may run.
     tickQueued_ = false;
     dueWhileHeld_ = false;
+    skipNextExpiry_ = false;
 }
 
 void AcquisitionTimer::timerEvent(QTimerEvent* event) {
     if (event->timerId() != timerId_) {
         QObject::timerEvent(event);
+        return;
+    }
+    ++expiries_;
+    if (skipNextExpiry_) {
+        skipNextExpiry_ = false;
         return;
     }
     if (held_) {
@@ -98,5 +105,18 @@ void AcquisitionTimer::deliverTick() {
         dueWhileHeld_ = true;
         return;
     }
+    const int timerId = timerId_;
+    const std::uint64_t expiriesBefore = expiries_;
+    const auto began = std::chrono::steady_clock::now();
     emit tick();
+    // A tick that ran longer than the period (its 25 ms retry pause, at a shorter period)
+    // leaves an expiry behind that fell due while it ran. Delivered now, that tick would read
+    // the port at once, before the request just sent could be answered, and a serial line
+    // would settle into one reading in four ticks. It is skipped: the next tick comes on the
+    // schedule, a whole period or less later. An expiry seen during the tick (under a modal
+    // box) was delivered there and leaves nothing behind.
+    const bool ranLonger =
+        std::chrono::steady_clock::now() - began >= std::chrono::milliseconds(interval_);
+    skipNextExpiry_ =
+        ranLonger && timerId_ == timerId && timerId_ != 0 && expiries_ == expiriesBefore;
 }

@@ -13,6 +13,8 @@
 // Ticks come from the event queue, one at a time: a tick that falls due while the
 // thread is busy is delivered once, when it is free. They also come while a tick's
 // own handler waits in a modal box, so acquisition goes on under an error message.
+// The one tick dropped is one that fell due while the previous tick itself ran longer
+// than the period (see deliverTick).
 class AcquisitionTimer : public QObject {
     Q_OBJECT
 
@@ -64,4 +66,6 @@ private:
     bool tickQueued_ = false;
     bool held_ = false;
     bool dueWhileHeld_ = false;
+    std::uint64_t expiries_ = 0; // of the running timer, as seen here
+    bool skipNextExpiry_ = false;
 };

@@ -10,10 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -216,6 +219,65 @@ TEST_F(AcquisitionTimerTest, HeldTicksWaitAndComeAsOneWhenReleased) {
             }
         }
         QCoreApplication::sendPostedEvents(&timer);
+        EXPECT_EQ(ticks, c.ticks) << "steps " << Show(c.steps);
+    }
+}
+
+// A tick that runs longer than the period (the 25 ms retry pause at a 20 ms period) leaves an
+// expiry behind; delivered at once it would read the port before the request just sent could be
+// answered, so it is skipped and the tick after it keeps the schedule. The period is 20 ms, but
+// expiries are given by hand (the timer behind it is an hour long); a "long" tick sleeps 25 ms,
+// a "boxed" one sleeps and sees an expiry under its box, which runs a tick of its own there.
+TEST_F(AcquisitionTimerTest, AnExpiryLeftBehindByATickLongerThanThePeriodIsSkipped) {
+    struct Case {
+        std::vector<std::string> steps; // "long", "short", "boxed": an expiry, and that tick
+                                        // if one comes; "hold", "release", "off", "on"
+        int ticks;
+    };
+    const std::vector<Case> cases = {
+        {{"short", "short", "short"}, 3},
+        {{"long", "short", "short"}, 2},                  // the expiry right after is skipped
+        {{"long", "short", "long", "short", "short"}, 3}, // and again after the next long one
+        {{"boxed", "short"}, 3},                          // seen under the box: nothing left behind
+        {{"long", "hold", "short", "release"}, 1},        // skipped while held too: none fell due
+        {{"long", "off", "on", "short"}, 2},              // a new count owes nothing to the old one
+    };
+    for (const Case& c : cases) {
+        int id = 0;
+        AcquisitionTimer timer([&id](QObject& owner, int) {
+            return id = AcquisitionTimer::StartPreciseTimer(owner, 3'600'000);
+        });
+        const auto expire = [&] {
+            QTimerEvent expiry(id);
+            QCoreApplication::sendEvent(&timer, &expiry);
+            QCoreApplication::sendPostedEvents(&timer);
+        };
+        int ticks = 0;
+        std::string kind;
+        QObject::connect(&timer, &AcquisitionTimer::tick, [&] {
+            ++ticks;
+            const std::string thisTick = std::exchange(kind, "short");
+            if (thisTick == "short") return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            if (thisTick == "boxed") expire();
+        });
+        timer.setInterval(20);
+        timer.setEnabled(true);
+        for (const std::string& step : c.steps) {
+            if (step == "hold") {
+                timer.setHeld(true);
+            } else if (step == "release") {
+                timer.setHeld(false);
+                QCoreApplication::sendPostedEvents(&timer);
+            } else if (step == "off") {
+                timer.setEnabled(false);
+            } else if (step == "on") {
+                timer.setEnabled(true);
+            } else {
+                kind = step;
+                expire();
+            }
+        }
         EXPECT_EQ(ticks, c.ticks) << "steps " << Show(c.steps);
     }
 }
