@@ -1,8 +1,13 @@
 #pragma once
 
+#include <netinet/in.h>
+
 #include <cstdint>
 
 namespace peers {
+
+// 127.0.0.1 at `port`, to bind or connect to.
+sockaddr_in LoopbackAddress(std::uint16_t port);
 
 // A listening TCP socket on 127.0.0.1: on a free port the system picks, or on a given one (to
 // stand in for a gateway that comes back where it was).

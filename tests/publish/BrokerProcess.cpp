@@ -1,5 +1,6 @@
 #include "tests/publish/BrokerProcess.h"
 
+#include "tests/peers/TcpListener.h"
 #include "tests/publish/ChildProcess.h"
 #include "tests/publish/WaitUntil.h"
 
@@ -20,33 +21,17 @@ constexpr const char* kBroker = "/usr/sbin/mosquitto";
 constexpr std::chrono::seconds kStartLimit{15};
 constexpr std::chrono::seconds kStopLimit{15};
 
-sockaddr_in Loopback(std::uint16_t port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
-
 } // namespace
 
 std::uint16_t FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = Loopback(0);
-    socklen_t size = sizeof address;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-        if (fd >= 0) ::close(fd);
-        throw std::runtime_error("no free port on 127.0.0.1");
-    }
-    ::close(fd);
-    return ntohs(address.sin_port);
+    // Free once the listener closes it, and for a while after: nothing else here takes ports.
+    return peers::TcpListener().port();
 }
 
 bool Accepts(std::uint16_t port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
-    const sockaddr_in address = Loopback(port);
+    const sockaddr_in address = peers::LoopbackAddress(port);
     const bool accepted =
         ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     ::close(fd);

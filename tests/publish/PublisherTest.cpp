@@ -2,6 +2,7 @@
 // subscribers. Every wait is bounded; no broker outlives its test.
 #include "publish/Publisher.h"
 
+#include "tests/peers/TcpListener.h"
 #include "tests/publish/BrokerProcess.h"
 #include "tests/publish/ChildProcess.h"
 #include "tests/publish/Subscriber.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -449,16 +451,8 @@ TEST(Publisher, ABrokerThatCannotBeReachedIsSaidOnceAndStopKeepsItsBound) {
     for (const Case& row : {Case{"nothing listens", false}, Case{"no answer", true}}) {
         SCOPED_TRACE(row.name);
         const std::uint16_t port = publish_test::FreePort();
-        int silent = -1;
-        if (row.listening) {
-            silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_port = htons(port);
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-            ASSERT_EQ(::listen(silent, 16), 0);
-        }
+        std::optional<peers::TcpListener> silent;
+        if (row.listening) silent.emplace(port, 16);
         Troubles troubles;
         PublisherOptions options = Options(port);
         options.connectTimeout = 200ms;
@@ -474,7 +468,6 @@ TEST(Publisher, ABrokerThatCannotBeReachedIsSaidOnceAndStopKeepsItsBound) {
         EXPECT_EQ(publisher.stop(300ms), 10u);
         publisher.publish(11.0f); // after the stop: nothing, and no hang
         EXPECT_EQ(publisher.counts().published, 10u);
-        if (silent >= 0) ::close(silent);
     }
 }
 

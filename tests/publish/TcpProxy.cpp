@@ -9,14 +9,6 @@
 namespace publish_test {
 namespace {
 
-sockaddr_in Loopback(std::uint16_t port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
-
 // Moves what `from` has to `to`; false when either end is gone.
 bool Pass(int from, int to) {
     char buffer[16384];
@@ -100,7 +92,7 @@ void TcpProxy::run() {
         if (fds[1].revents & POLLIN) {
             const int client = listener_.accept(0);
             const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            const sockaddr_in target = Loopback(serverPort_);
+            const sockaddr_in target = peers::LoopbackAddress(serverPort_);
             if (client >= 0 && server >= 0 &&
                 ::connect(server, reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0) {
                 pairs_.push_back({client, server});
