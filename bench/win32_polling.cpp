@@ -60,20 +60,29 @@ int main(int argc, char** argv) {
         return 1;
     }
     // Like Timer1: the first tick one period after the start, each next one a period after the
-    // one before, or at once when a tick ran past it.
+    // one before, or at once when the thread was late for it; what fell due while a tick itself
+    // ran longer than the period is skipped, and the next tick keeps the schedule.
     const auto start = Clock::now();
     const auto end = start + std::chrono::seconds(seconds);
     auto next = start + period;
     while (next < end) {
         std::this_thread::sleep_until(next);
         ++ticks;
+        const auto began = Clock::now();
         try {
             cycle.tick();
         } catch (const std::exception& error) {
             ++errors;
             std::fprintf(stderr, "tick failed: %s\n", error.what());
         }
-        next = std::max(next + period, Clock::now());
+        const auto ended = Clock::now();
+        next += period;
+        if (ended - began >= period) {
+            while (next <= ended)
+                next += period;
+        } else {
+            next = std::max(next, ended);
+        }
     }
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     ::timeEndPeriod(1);
