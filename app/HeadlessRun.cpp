@@ -3,8 +3,8 @@
 #include "acquisition/PeriodConversion.h"
 #include "acquisition/serial/SystemSerialPort.h"
 #include "app/MainWindow.h"
-#include "datalog/JournalRecovery.h"
-#include "datalog/JournalState.h"
+#include "journal/JournalRecovery.h"
+#include "journal/JournalState.h"
 #include "datalog/LogLine.h"
 #include "numbers/DecimalSeparator.h"
 
@@ -49,8 +49,8 @@ public:
     explicit LogLines(const QString& path)
         : breakFirst_(!path.isEmpty() && !EndsWithLineBreak(path)) {
         if (!path.isEmpty())
-            journal_ = std::make_unique<datalog::Journal>(
-                datalog::Journal::AppendingTo{path},
+            journal_ = std::make_unique<journal::Journal>(
+                journal::Journal::AppendingTo{path},
                 [](const QString& message) { Say(message.toStdString()); });
     }
 
@@ -79,7 +79,7 @@ public:
     }
 
 private:
-    std::unique_ptr<datalog::Journal> journal_; // none: the lines go to standard output
+    std::unique_ptr<journal::Journal> journal_; // none: the lines go to standard output
     bool breakFirst_;
 };
 
@@ -116,10 +116,10 @@ void HeadlessRun::start() {
 }
 
 void HeadlessRun::restoreUnfinishedRun() {
-    const auto runs = datalog::FindUnfinishedRuns(TForm1::DefaultJournalFolder());
+    const auto runs = journal::FindUnfinishedRuns(TForm1::DefaultJournalFolder());
     if (runs.empty()) return;
-    const datalog::UnfinishedRun& run = runs.front();
-    const datalog::JournalText journal = datalog::ReadJournal(run.path);
+    const journal::UnfinishedRun& run = runs.front();
+    const journal::JournalText journal = journal::ReadJournal(run.path);
     if (!journal.text.isEmpty())
         log_->append(journal.text.endsWith(u'\n') ? journal.text : journal.text + u'\n');
     log_->flush();
@@ -129,7 +129,7 @@ void HeadlessRun::restoreUnfinishedRun() {
         ", without asking: no window is there to ask.");
     // Its lines are in this run's log now.
     QFile::remove(run.path);
-    QFile::remove(datalog::StatePathOf(run.path));
+    QFile::remove(journal::StatePathOf(run.path));
 }
 
 void HeadlessRun::openPort() {

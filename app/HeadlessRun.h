@@ -8,7 +8,7 @@
 #include "acquisition/SimulatedReading.h"
 #include "app/CommandLine.h"
 #include "app/PublishedLog.h"
-#include "datalog/Journal.h"
+#include "journal/Journal.h"
 
 #include <memory>
 #include <set>

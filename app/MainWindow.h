@@ -26,11 +26,13 @@ namespace publish {
 class Publisher;
 } // namespace publish
 namespace datalog {
+class LogFileOpening;
+} // namespace datalog
+namespace journal {
 class Journal;
 class JournaledLog;
-class LogFileOpening;
 struct UnfinishedRun;
-} // namespace datalog
+} // namespace journal
 class LogView;
 class LogViewText;
 class QCheckBox;
@@ -113,7 +115,7 @@ private:
     void offerPorts();
     void createJournal();
     void journalEdits(qsizetype position);
-    void restoreRun(const datalog::UnfinishedRun& run, std::size_t othersLeft, RestoreMode mode);
+    void restoreRun(const journal::UnfinishedRun& run, std::size_t othersLeft, RestoreMode mode);
     void plotOpened(const datalog::LogFileOpening& opening);
 
     void setPortButtonCaption(const std::string& caption) override;
@@ -157,8 +159,8 @@ private:
     // The log's text box as the log, and the same with every change the program makes going
     // to the journal too; the program writes through journaledLog_.
     std::unique_ptr<LogViewText> log_;
-    std::unique_ptr<datalog::Journal> journal_;
-    std::unique_ptr<datalog::JournaledLog> journaledLog_;
+    std::unique_ptr<journal::Journal> journal_;
+    std::unique_ptr<journal::JournaledLog> journaledLog_;
     // Flushes the journal once a second; writes the operator's edits to it a little after
     // the last of them, from the first line they touched.
     QTimer* journalTimer_ = nullptr;

@@ -4,9 +4,9 @@
 
 #include "app/HandlerGuard.h"
 #include "chart/ChartWidget.h"
-#include "datalog/Journal.h"
-#include "datalog/JournalRecovery.h"
-#include "datalog/JournaledLog.h"
+#include "journal/Journal.h"
+#include "journal/JournalRecovery.h"
+#include "journal/JournaledLog.h"
 #include "datalog/LogFileOpening.h"
 #include "datalog/Replot.h"
 #include "logview/LogTextBuffer.h"
@@ -29,7 +29,7 @@ constexpr int kEditSnapshotDelayMs = 3000;
 const QString kTimeShown = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 const QString kRestoringLabel = QStringLiteral("正在恢复数据……");
 
-QString RestoreQuestion(const datalog::UnfinishedRun& run, std::size_t othersLeft,
+QString RestoreQuestion(const journal::UnfinishedRun& run, std::size_t othersLeft,
                         const QString& folder) {
     QString text = QStringLiteral("上次运行（%1 开始）没有正常结束，留下 %2 行尚未保存的数据。\n"
                                   "是否恢复这些数据？")
@@ -59,14 +59,14 @@ QString TForm1::DefaultJournalFolder() {
 }
 
 void TForm1::createJournal() {
-    journal_ = std::make_unique<datalog::Journal>(
+    journal_ = std::make_unique<journal::Journal>(
         DefaultJournalFolder(), QDateTime::currentDateTime(), [this] { return log_->wholeText(); },
         [this](const QString& message) {
             // Shown after the tick that met the trouble has ended, never in the middle of it.
             QMetaObject::invokeMethod(
                 this, [this, message] { errorBox_.report(message); }, Qt::QueuedConnection);
         });
-    journaledLog_ = std::make_unique<datalog::JournaledLog>(*log_, *journal_);
+    journaledLog_ = std::make_unique<journal::JournaledLog>(*log_, *journal_);
 
     journalTimer_ = new QTimer(this);
     journalTimer_->setInterval(kFlushIntervalMs);
@@ -90,13 +90,13 @@ void TForm1::journalEdits(qsizetype position) {
 }
 
 void TForm1::restoreUnfinishedRun(RestoreMode mode) {
-    const std::vector<datalog::UnfinishedRun> runs =
-        datalog::FindUnfinishedRuns(DefaultJournalFolder());
+    const std::vector<journal::UnfinishedRun> runs =
+        journal::FindUnfinishedRuns(DefaultJournalFolder());
     if (runs.empty()) return;
     restoreRun(runs.front(), runs.size() - 1, mode);
 }
 
-void TForm1::restoreRun(const datalog::UnfinishedRun& run, std::size_t othersLeft,
+void TForm1::restoreRun(const journal::UnfinishedRun& run, std::size_t othersLeft,
                         RestoreMode mode) {
     if (mode == RestoreMode::Ask &&
         dialogs_.askYesNo(this, errorBox_.caption(),
@@ -126,7 +126,7 @@ void TForm1::restoreRun(const datalog::UnfinishedRun& run, std::size_t othersLef
         RunGuarded(errorBox_, [&] { plotOpened(opening); });
     } else {
         // Taken by another start meanwhile: its text is restored all the same, unsaved.
-        const datalog::JournalText journal = datalog::ReadJournal(run.path);
+        const journal::JournalText journal = journal::ReadJournal(run.path);
         journal_->replace(journal.text, 0);
         log_->replaceText(journal.text);
         log_->setModified(true);

@@ -5,8 +5,8 @@
 
 #include "acquisition/AcquisitionTimer.h"
 #include "chart/ChartWidget.h"
-#include "datalog/Journal.h"
-#include "datalog/JournaledLog.h"
+#include "journal/Journal.h"
+#include "journal/JournaledLog.h"
 #include "datalog/LogFile.h"
 #include "datalog/LogFileOpening.h"
 #include "logview/LogTextBuffer.h"
@@ -47,7 +47,7 @@ bool TForm1::runWithProgress(const QString& label, bool cancellable, const Dialo
 // does not convert, whose error then goes to the error box.
 void TForm1::openLog(const QString& path) {
     LogTextBuffer text;
-    const std::unique_ptr<datalog::JournalRewrite> journal = journal_->beginRewrite();
+    const std::unique_ptr<journal::JournalRewrite> journal = journal_->beginRewrite();
     datalog::LogFileOpening opening(path, decimalSeparator_, journal.get());
     const bool opened = runWithProgress(kOpeningLabel, true, [&](ProgressReport& progress) {
         opening.run([&text](QByteArrayView utf8) { text.appendUtf8(utf8); },

@@ -10,13 +10,13 @@
 //                             the journal checked against the log byte for byte at the end
 //
 // Run with QT_QPA_PLATFORM=offscreen; one benchmark per process for the memory figures.
-#include "datalog/Journal.h"
+#include "journal/Journal.h"
 #include "app/WindowTargets.h"
 #include "bench/datalog_support.h"
 #include "chart/LiveChartSetUp.h"
-#include "datalog/JournalRecovery.h"
-#include "datalog/JournalState.h"
-#include "datalog/JournaledLog.h"
+#include "journal/JournalRecovery.h"
+#include "journal/JournalState.h"
+#include "journal/JournaledLog.h"
 #include "datalog/LineBreaks.h"
 #include "datalog/Replot.h"
 #include "logview/LogView.h"
@@ -38,10 +38,10 @@ const QDateTime kCrashedRunStart(QDate(2026, 12, 11), QTime(8, 0, 0));
 // The large log, left in `folder` as the journal of a run that was killed.
 QString LeaveUnfinishedRun(const QString& folder) {
     QDir().mkpath(folder);
-    const QString path = QDir(folder).filePath(datalog::JournalFileName(kCrashedRunStart, 0));
+    const QString path = QDir(folder).filePath(journal::JournalFileName(kCrashedRunStart, 0));
     QFile::remove(path);
     QFile::copy(LargeLogPath(), path);
-    datalog::WriteJournalState(path, {0, QFileInfo(path).size(), kLargeLogLines});
+    journal::WriteJournalState(path, {0, QFileInfo(path).size(), kLargeLogLines});
     return path;
 }
 
@@ -51,8 +51,8 @@ struct JournaledPages {
               folder, QDateTime::currentDateTime(), [this] { return pages.log.wholeText(); },
               [](const QString&) {}) {}
     ViewPages pages;
-    datalog::Journal journal;
-    datalog::JournaledLog log{pages.log, journal};
+    journal::Journal journal;
+    journal::JournaledLog log{pages.log, journal};
 };
 
 void BM_RestoreUpToFirstPaint(benchmark::State& state) {
@@ -67,9 +67,9 @@ void BM_RestoreUpToFirstPaint(benchmark::State& state) {
         state.ResumeTiming();
 
         clock.start();
-        const auto runs = datalog::FindUnfinishedRuns(folder.path());
+        const auto runs = journal::FindUnfinishedRuns(folder.path());
         clock.lap("find_ms");
-        const datalog::JournalText journal = datalog::ReadJournal(runs.front().path);
+        const journal::JournalText journal = journal::ReadJournal(runs.front().path);
         clock.lap("read_ms");
         window->journal.adopt(runs.front().path, journal.soundBytes, journal.lines,
                               journal.text.endsWith(u'\n'));
@@ -151,8 +151,8 @@ private:
     ChartWidget chart_{dialogs_};
     LogView memo_;
     LogViewText log_{memo_};
-    datalog::Journal journal_;
-    datalog::JournaledLog journaled_{log_, journal_};
+    journal::Journal journal_;
+    journal::JournaledLog journaled_{log_, journal_};
     ReadoutOnWidget readout1Target_{readout1_};
     ReadoutOnWidget readout2Target_{readout2_};
     ChartOnWidget chartTarget_{chart_};

@@ -28,9 +28,9 @@
 #include "app/MainWindow.h"
 #include "bench/logview_support.h"
 #include "chart/ChartWidget.h"
-#include "datalog/Journal.h"
-#include "datalog/JournalState.h"
-#include "datalog/JournaledLog.h"
+#include "journal/Journal.h"
+#include "journal/JournalState.h"
+#include "journal/JournaledLog.h"
 #include "datalog/Replot.h"
 #include "dialogs/QtDialogs.h"
 #include "logview/LogView.h"
@@ -245,10 +245,10 @@ void BM_RestoreInWindow(benchmark::State& state) {
         const QString folder = TForm1::DefaultJournalFolder();
         QDir().mkpath(folder);
         const QString journal =
-            QDir(folder).filePath(datalog::JournalFileName(QDateTime::currentDateTime(), 0));
+            QDir(folder).filePath(journal::JournalFileName(QDateTime::currentDateTime(), 0));
         QFile::copy(path, journal);
         // As the journal of a run flushed to its end keeps it: its lines counted in its state.
-        datalog::WriteJournalState(journal, {0, QFileInfo(journal).size(), lines});
+        journal::WriteJournalState(journal, {0, QFileInfo(journal).size(), lines});
         auto window = std::make_unique<Window>();
         Gauge gauge;
         gauge.start();
@@ -276,10 +276,10 @@ void BM_OpenTodaysWay(benchmark::State& state) {
         auto window = std::make_unique<Window>();
         QTemporaryDir journalFolder;
         LogViewText log(window->memo);
-        datalog::Journal journal(
+        journal::Journal journal(
             journalFolder.path(), QDateTime::currentDateTime(), [&log] { return log.wholeText(); },
             [](const QString&) {});
-        datalog::JournaledLog journaled(log, journal);
+        journal::JournaledLog journaled(log, journal);
         std::uint64_t sampleCounter = 0;
         Gauge gauge;
         gauge.start();

@@ -5,8 +5,8 @@
 #include "app/WindowTargets.h"
 #include "bench/GoodTick.h"
 #include "bench/RealWindow.h"
-#include "datalog/Journal.h"
-#include "datalog/JournaledLog.h"
+#include "journal/Journal.h"
+#include "journal/JournaledLog.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -31,17 +31,17 @@ public:
 private:
     RealWindow window_;
     QTemporaryDir folder_;
-    datalog::Journal journal_{folder_.path(), QDateTime::currentDateTime(),
+    journal::Journal journal_{folder_.path(), QDateTime::currentDateTime(),
                               [this] { return window_.logText().wholeText(); },
                               [](const QString&) {}};
-    datalog::JournaledLog journaled_{window_.logText(), journal_};
+    journal::JournaledLog journaled_{window_.logText(), journal_};
     LogOnText logTarget_{journaled_, window_.decimalSeparator()};
 };
 
 // The journal's own share of a tick: one logged line, written through to the kernel.
 void BM_JournalAppend(benchmark::State& bench) {
     QTemporaryDir folder;
-    datalog::Journal journal(
+    journal::Journal journal(
         folder.path(), QDateTime::currentDateTime(), [] { return QString(); },
         [](const QString&) {});
     const QString line = QStringLiteral("10:15:02,535.0\n");

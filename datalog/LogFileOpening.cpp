@@ -1,6 +1,6 @@
 #include "datalog/LogFileOpening.h"
 
-#include "datalog/Journal.h"
+#include "datalog/OpenedTextCopy.h"
 #include "datalog/LogFile.h"
 #include "datalog/Replot.h"
 #include "datalog/Utf8Text.h"
@@ -117,7 +117,7 @@ void ReplotValues::append(float value) {
     ++size_;
 }
 
-LogFileOpening::LogFileOpening(QString path, char decimalSeparator, JournalRewrite* journal)
+LogFileOpening::LogFileOpening(QString path, char decimalSeparator, OpenedTextCopy* journal)
     : path_(std::move(path)), decimalSeparator_(decimalSeparator), journal_(journal) {}
 
 // Three threads share the work, which two cores take in about equal parts: this one reads,

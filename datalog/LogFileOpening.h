@@ -12,7 +12,7 @@
 
 namespace datalog {
 
-class JournalRewrite;
+class OpenedTextCopy;
 
 // The values a replot reads from a log, in order, in blocks that are never moved or copied as
 // more come: ten million of them take 40 MB, with no second copy while they grow.
@@ -42,8 +42,8 @@ public:
     // first piece and after each; returns false to stop the open.
     using Progress = std::function<bool(qint64 bytesRead, qint64 fileSize)>;
 
-    // `journal` may be null: the open then writes no journal.
-    LogFileOpening(QString path, char decimalSeparator, JournalRewrite* journal);
+    // `journal` may be null: the open then writes no copy of the text.
+    LogFileOpening(QString path, char decimalSeparator, OpenedTextCopy* journal);
 
     // Throws the file's errors, worded as ReadLogFile words them. False when `progress` stopped
     // the open; what was made so far is then of no use.
@@ -60,7 +60,7 @@ private:
 
     QString path_;
     char decimalSeparator_;
-    JournalRewrite* journal_;
+    OpenedTextCopy* journal_;
     ReplotValues values_;
     std::optional<std::string> valueError_;
     std::string decoded_; // a line with characters beyond ASCII, as the log's text holds it

@@ -2,8 +2,8 @@
 // text it makes are what the open made before (ReadLogFile, ReplotLog, Journal::startOver), and
 // a stopped open leaves nothing behind.
 #include "datalog/LogFileOpening.h"
-#include "datalog/Journal.h"
-#include "datalog/JournalState.h"
+#include "journal/Journal.h"
+#include "journal/JournalState.h"
 #include "datalog/LogFile.h"
 #include "datalog/Replot.h"
 #include "datalog/Utf8Text.h"
@@ -119,7 +119,7 @@ TEST_F(LogFileOpeningTest, AFileThatCannotBeReadFailsBeforeAnyProgress) {
 class OpeningJournalTest : public LogFileTest {
 protected:
     void makeJournal(const QString& folder) {
-        journal = std::make_unique<datalog::Journal>(
+        journal = std::make_unique<journal::Journal>(
             folder, QDateTime(QDate(2026, 12, 12), QTime(10, 15, 2)), [this] { return log; },
             [this](const QString& message) { troubles.push_back(message); });
     }
@@ -128,7 +128,7 @@ protected:
 
     QString log;
     std::vector<QString> troubles;
-    std::unique_ptr<datalog::Journal> journal;
+    std::unique_ptr<journal::Journal> journal;
 };
 
 TEST_F(OpeningJournalTest, AnOpenedLogStartsTheJournalOverAsSaved) {
@@ -140,7 +140,7 @@ TEST_F(OpeningJournalTest, AnOpenedLogStartsTheJournalOverAsSaved) {
         NumberedLogLines(200'000) + "operator's note: \xe5\xa4\x87\xe6\xb3\xa8";
     WriteFileBytes(pathOf("in.csv"), bytes);
 
-    const std::unique_ptr<datalog::JournalRewrite> rewrite = journal->beginRewrite();
+    const std::unique_ptr<journal::JournalRewrite> rewrite = journal->beginRewrite();
     LogFileOpening opening(pathOf("in.csv"), '.', rewrite.get());
     ASSERT_TRUE(opening.run([](QByteArrayView) {}, [](qint64, qint64) { return true; }));
     EXPECT_EQ(FileBytes(path), "10:15:02,1.0\r\n")
@@ -149,9 +149,9 @@ TEST_F(OpeningJournalTest, AnOpenedLogStartsTheJournalOverAsSaved) {
 
     EXPECT_EQ(journal->path(), path);
     EXPECT_EQ(FileBytes(path), bytes);
-    EXPECT_EQ(datalog::ReadJournalState(path).savedLines, 200'001);
+    EXPECT_EQ(journal::ReadJournalState(path).savedLines, 200'001);
     EXPECT_EQ(filesInFolder(), (QStringList{QFileInfo(path).fileName(),
-                                            QFileInfo(datalog::StatePathOf(path)).fileName()}));
+                                            QFileInfo(journal::StatePathOf(path)).fileName()}));
     log = datalog::ReadLogFile(pathOf("in.csv")) + "\n10:15:03,2.0\n";
     journal->append(u"\n10:15:03,2.0\n");
     EXPECT_EQ(FileBytes(path), bytes + "\r\n10:15:03,2.0\r\n");
@@ -167,14 +167,14 @@ TEST_F(OpeningJournalTest, AStoppedOpenLeavesTheJournalAsItWas) {
     const QStringList files = filesInFolder();
     WriteFileBytes(pathOf("in.csv"), NumberedLogLines(300'000));
     {
-        const std::unique_ptr<datalog::JournalRewrite> rewrite = journal->beginRewrite();
+        const std::unique_ptr<journal::JournalRewrite> rewrite = journal->beginRewrite();
         LogFileOpening opening(pathOf("in.csv"), '.', rewrite.get());
         int reports = 0;
         EXPECT_FALSE(
             opening.run([](QByteArrayView) {}, [&](qint64, qint64) { return ++reports < 3; }));
     }
     EXPECT_EQ(FileBytes(path), "10:15:02,1.0\r\n");
-    EXPECT_EQ(datalog::ReadJournalState(path).savedLines, 0);
+    EXPECT_EQ(journal::ReadJournalState(path).savedLines, 0);
     EXPECT_EQ(filesInFolder(), files);
     EXPECT_TRUE(troubles.empty());
 }
@@ -184,10 +184,10 @@ TEST_F(OpeningJournalTest, ARewriteLeftByADeadRunIsRemoved) {
     makeJournal(folder());
     journal->append(u"10:15:02,1.0\n");
     WriteFileBytes(QDir(folder()).filePath(".opening-7"), "left behind");
-    const std::unique_ptr<datalog::JournalFile> held =
-        datalog::JournalFile::Create(QDir(folder()).filePath(".opening-0"));
+    const std::unique_ptr<journal::JournalFile> held =
+        journal::JournalFile::Create(QDir(folder()).filePath(".opening-0"));
     ASSERT_NE(held, nullptr);
-    const std::unique_ptr<datalog::JournalRewrite> rewrite = journal->beginRewrite();
+    const std::unique_ptr<journal::JournalRewrite> rewrite = journal->beginRewrite();
     const QStringList files = filesInFolder();
     EXPECT_FALSE(files.contains(".opening-7"));
     EXPECT_TRUE(files.contains(".opening-0")) << "another open holds it";
@@ -218,7 +218,7 @@ TEST_F(OpeningJournalTest, AFailedRewriteIsReportedAndRepaired) {
     }
     WriteFileBytes(pathOf("in.csv"), NumberedLogLines(2'000));
     {
-        const std::unique_ptr<datalog::JournalRewrite> rewrite = journal->beginRewrite();
+        const std::unique_ptr<journal::JournalRewrite> rewrite = journal->beginRewrite();
         LogFileOpening opening(pathOf("in.csv"), '.', rewrite.get());
         ASSERT_TRUE(opening.run([](QByteArrayView) {}, [](qint64, qint64) { return true; }));
         log = datalog::ReadLogFile(pathOf("in.csv"));

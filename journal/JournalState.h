@@ -5,7 +5,7 @@
 
 #include <optional>
 
-namespace datalog {
+namespace journal {
 
 // What a journal's text alone cannot tell, kept in a small file beside it: how many of its
 // lines were saved by the operator, and how many of its bytes were flushed to the disk (what
@@ -29,4 +29,4 @@ JournalState ReadJournalState(const QString& journalPath);
 // Replaces the state file whole; false when it could not be written.
 bool WriteJournalState(const QString& journalPath, const JournalState& state);
 
-} // namespace datalog
+} // namespace journal

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "datalog/JournalFile.h"
-#include "datalog/JournalState.h"
+#include "journal/JournalFile.h"
+#include "journal/JournalState.h"
+#include "datalog/OpenedTextCopy.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -13,7 +14,7 @@
 #include <functional>
 #include <memory>
 
-namespace datalog {
+namespace journal {
 
 class JournalRewrite;
 
@@ -112,17 +113,17 @@ private:
 // the journal, from whatever thread reads the log, while the journal goes on as it was. The open
 // then hands it to Journal::startOver, or drops it (a cancelled or failed open), and the file
 // goes with it. Failures are kept, not thrown: a journal never fails an open.
-class JournalRewrite {
+class JournalRewrite final : public datalog::OpenedTextCopy {
 public:
-    ~JournalRewrite();
+    ~JournalRewrite() override;
     JournalRewrite(const JournalRewrite&) = delete;
     JournalRewrite& operator=(const JournalRewrite&) = delete;
 
     // The text's next piece, UTF-8 with '\n' breaks, as the log holds it; written as a save
     // writes it.
-    void write(QByteArrayView utf8);
+    void write(QByteArrayView utf8) override;
     // Flushes what was written to the disk. Only a finished rewrite takes the journal's place.
-    void finish();
+    void finish() override;
 
 private:
     friend class Journal;
@@ -141,4 +142,4 @@ private:
     QByteArray bytes_;        // a piece's bytes on disk; its room is reused
 };
 
-} // namespace datalog
+} // namespace journal

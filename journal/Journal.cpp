@@ -1,4 +1,4 @@
-#include "datalog/Journal.h"
+#include "journal/Journal.h"
 
 #include "datalog/LineBreaks.h"
 #include "datalog/LogFile.h"
@@ -12,12 +12,12 @@
 #include <cerrno>
 #include <system_error>
 
-namespace datalog {
+namespace journal {
 namespace {
 
 // Exactly the bytes a save of the same text writes.
 QByteArray OnDisk(QStringView text) {
-    return SavedBytes(text);
+    return datalog::SavedBytes(text);
 }
 
 QString TroubleText(const QString& where, int error, bool logFile) {
@@ -59,11 +59,11 @@ void JournalRewrite::write(QByteArrayView utf8) {
         return;
     }
     bytes_.resize(0);
-    if (IsAscii(utf8)) {
-        breaks_ += AppendWithCrLf(utf8, bytes_);
+    if (datalog::IsAscii(utf8)) {
+        breaks_ += datalog::AppendWithCrLf(utf8, bytes_);
     } else {
         breaks_ += utf8.count('\n');
-        bytes_ = OnDisk(DecodedUtf8(utf8));
+        bytes_ = OnDisk(datalog::DecodedUtf8(utf8));
     }
     if (!file_->append(bytes_)) {
         error_ = errno != 0 ? errno : EIO;
@@ -352,4 +352,4 @@ qint64 Journal::lineCount() const {
     return breaks_ + (endsInBreak_ ? 0 : 1);
 }
 
-} // namespace datalog
+} // namespace journal

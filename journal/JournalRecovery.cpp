@@ -1,7 +1,7 @@
-#include "datalog/JournalRecovery.h"
+#include "journal/JournalRecovery.h"
 
-#include "datalog/JournalFile.h"
-#include "datalog/JournalState.h"
+#include "journal/JournalFile.h"
+#include "journal/JournalState.h"
 #include "datalog/LineBreaks.h"
 
 #include <QDir>
@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-namespace datalog {
+namespace journal {
 namespace {
 
 // A reading's line as the log writes it: hh:mm:ss, then a value with one decimal after
@@ -104,7 +104,7 @@ JournalText ReadJournal(const QString& path) {
     const QByteArray bytes = file.readAll();
     result.soundBytes = SoundLength(bytes, ReadJournalState(path).syncedBytes);
     result.damaged = result.soundBytes < bytes.size();
-    result.text = WithPlainLineBreaks(QString::fromLocal8Bit(bytes.left(result.soundBytes)));
+    result.text = datalog::WithPlainLineBreaks(QString::fromLocal8Bit(bytes.left(result.soundBytes)));
     result.lines = LineCount(result.text);
     return result;
 }
@@ -137,4 +137,4 @@ std::vector<UnfinishedRun> FindUnfinishedRuns(const QString& folder) {
     return runs;
 }
 
-} // namespace datalog
+} // namespace journal

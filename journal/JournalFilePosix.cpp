@@ -1,4 +1,4 @@
-#include "datalog/JournalFile.h"
+#include "journal/JournalFile.h"
 
 #include <QFile>
 
@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <utility>
 
-namespace datalog {
+namespace journal {
 namespace {
 
 int OpenRetrying(const QByteArray& path, int flags, mode_t mode = 0) {
@@ -175,4 +175,4 @@ bool JournalFile::IsHeldElsewhere(const QString& path) {
     return held;
 }
 
-} // namespace datalog
+} // namespace journal

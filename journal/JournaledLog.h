@@ -1,9 +1,9 @@
 #pragma once
 
-#include "datalog/Journal.h"
+#include "journal/Journal.h"
 #include "datalog/LogText.h"
 
-namespace datalog {
+namespace journal {
 
 // The log as the program writes it: every change the program makes reaches the journal too.
 // A logged line is appended to it, an opened text starts it over, a save marks it saved.
@@ -37,4 +37,4 @@ private:
     Journal& journal_;
 };
 
-} // namespace datalog
+} // namespace journal

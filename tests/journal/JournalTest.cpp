@@ -1,9 +1,9 @@
 // The journal of the log against real files: what reaches the disk, what survives a full disk
 // or a removed folder, and what a restart finds and reads back.
-#include "datalog/Journal.h"
-#include "datalog/JournalFile.h"
-#include "datalog/JournalRecovery.h"
-#include "datalog/JournalState.h"
+#include "journal/Journal.h"
+#include "journal/JournalFile.h"
+#include "journal/JournalRecovery.h"
+#include "journal/JournalState.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/QtPrinters.h"
 
@@ -22,7 +22,7 @@
 
 namespace {
 
-using datalog::Journal;
+using journal::Journal;
 
 const QDateTime kRunStart(QDate(2026, 12, 12), QTime(10, 15, 2));
 
@@ -90,12 +90,12 @@ TEST_F(JournalTest, HeldLockedWhileItsRunGoesOn) {
     makeJournal(folder());
     append(0);
     const QString path = journal->path();
-    EXPECT_TRUE(datalog::JournalFile::IsHeldElsewhere(path));
-    EXPECT_EQ(datalog::JournalFile::Open(path), nullptr);
-    EXPECT_TRUE(datalog::FindUnfinishedRuns(folder()).empty()) << "a running journal is no crash";
+    EXPECT_TRUE(journal::JournalFile::IsHeldElsewhere(path));
+    EXPECT_EQ(journal::JournalFile::Open(path), nullptr);
+    EXPECT_TRUE(journal::FindUnfinishedRuns(folder()).empty()) << "a running journal is no crash";
     journal.reset();
-    EXPECT_FALSE(datalog::JournalFile::IsHeldElsewhere(path));
-    EXPECT_EQ(datalog::FindUnfinishedRuns(folder()).size(), 1u);
+    EXPECT_FALSE(journal::JournalFile::IsHeldElsewhere(path));
+    EXPECT_EQ(journal::FindUnfinishedRuns(folder()).size(), 1u);
 }
 
 TEST_F(JournalTest, SavedLinesAndEditsDecideWhatARestartOffers) {
@@ -106,7 +106,7 @@ TEST_F(JournalTest, SavedLinesAndEditsDecideWhatARestartOffers) {
     append(5);
     append(6);
     const QString path = journal->path();
-    EXPECT_EQ(datalog::ReadJournalState(path).savedLines, 5);
+    EXPECT_EQ(journal::ReadJournalState(path).savedLines, 5);
 
     // An edit of line 3 and the lines after it: saved no more.
     log.replace(Line(3), QStringLiteral("edited"));
@@ -115,7 +115,7 @@ TEST_F(JournalTest, SavedLinesAndEditsDecideWhatARestartOffers) {
     log.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     journal.reset();
 
-    const auto runs = datalog::FindUnfinishedRuns(folder());
+    const auto runs = journal::FindUnfinishedRuns(folder());
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].path, path);
     EXPECT_EQ(runs[0].unsavedLines, 4);
@@ -128,9 +128,9 @@ TEST_F(JournalTest, ARunWhoseLinesWereAllSavedLeavesNothingBehind) {
     journal->markSaved();
     const QString path = journal->path();
     journal.reset(); // ended without a word, but nothing unsaved
-    EXPECT_TRUE(datalog::FindUnfinishedRuns(folder()).empty());
+    EXPECT_TRUE(journal::FindUnfinishedRuns(folder()).empty());
     EXPECT_FALSE(QFile::exists(path));
-    EXPECT_FALSE(QFile::exists(datalog::StatePathOf(path)));
+    EXPECT_FALSE(QFile::exists(journal::StatePathOf(path)));
 }
 
 TEST_F(JournalTest, AnOpenedLogStartsTheJournalOverAsSaved) {
@@ -141,7 +141,7 @@ TEST_F(JournalTest, AnOpenedLogStartsTheJournalOverAsSaved) {
     EXPECT_EQ(FileBytes(journal->path()), (Line(7) + "\r\n" + Line(8) + "\r\n").toLocal8Bit());
     journal->append(Line(9) + "\n");
     journal.reset();
-    const auto runs = datalog::FindUnfinishedRuns(folder());
+    const auto runs = journal::FindUnfinishedRuns(folder());
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].unsavedLines, 1);
 }
@@ -152,14 +152,14 @@ TEST_F(JournalTest, ACleanEndRemovesTheJournal) {
     const QString path = journal->path();
     journal->discard();
     EXPECT_FALSE(QFile::exists(path));
-    EXPECT_FALSE(QFile::exists(datalog::StatePathOf(path)));
+    EXPECT_FALSE(QFile::exists(journal::StatePathOf(path)));
 }
 
 TEST_F(JournalTest, NewestUnfinishedRunComesFirst) {
     for (const char* name : {"run-20261210-080000.csv", "run-20261211-080000.csv",
                              "run-20261211-080000-2.csv", "notes.csv"})
         WriteFileBytes(QDir(dir.path()).filePath(name), "08:00:00,1.0\r\n");
-    const auto runs = datalog::FindUnfinishedRuns(dir.path());
+    const auto runs = journal::FindUnfinishedRuns(dir.path());
     ASSERT_EQ(runs.size(), 3u);
     EXPECT_TRUE(runs[0].path.endsWith("run-20261211-080000-2.csv"));
     EXPECT_TRUE(runs[1].path.endsWith("run-20261211-080000.csv"));
@@ -214,8 +214,8 @@ TEST_F(JournalTest, ARestartRestoresUpToTheDamage) {
     for (const auto& c : cases) {
         const QString path = dir.filePath("run-20261212-101502.csv");
         WriteFileBytes(path, c.bytes);
-        ASSERT_TRUE(datalog::WriteJournalState(path, {0, c.syncedBytes}));
-        const datalog::JournalText read = datalog::ReadJournal(path);
+        ASSERT_TRUE(journal::WriteJournalState(path, {0, c.syncedBytes}));
+        const journal::JournalText read = journal::ReadJournal(path);
         EXPECT_EQ(read.text, c.text) << c.what;
         EXPECT_EQ(read.damaged, c.damaged) << c.what;
         EXPECT_EQ(read.soundBytes, c.text.count(u'\n') + c.text.toLocal8Bit().size()) << c.what;
@@ -231,9 +231,9 @@ TEST_F(JournalTest, ARestartCountsTheLinesAReadWouldGive) {
     for (const QByteArray& tail : tails) {
         const QString path = dir.filePath("run-20261212-101502.csv");
         WriteFileBytes(path, flushed + tail);
-        ASSERT_TRUE(datalog::WriteJournalState(path, {0, flushed.size(), 2}));
-        const datalog::JournalText read = datalog::ReadJournal(path);
-        const auto runs = datalog::FindUnfinishedRuns(dir.path());
+        ASSERT_TRUE(journal::WriteJournalState(path, {0, flushed.size(), 2}));
+        const journal::JournalText read = journal::ReadJournal(path);
+        const auto runs = journal::FindUnfinishedRuns(dir.path());
         ASSERT_EQ(runs.size(), 1u) << tail.toPercentEncoding().constData();
         EXPECT_EQ(runs[0].lines, read.lines) << tail.toPercentEncoding().constData();
         EXPECT_EQ(runs[0].soundBytes, read.soundBytes) << tail.toPercentEncoding().constData();
@@ -245,14 +245,14 @@ TEST_F(JournalTest, AnAdoptedJournalLosesItsDamagedTailAndGoesOn) {
     const QString path = QDir(folder()).filePath("run-20261211-080000.csv");
     ASSERT_TRUE(QDir().mkpath(folder()));
     WriteFileBytes(path, "10:15:01,535.0\r\n10:15:0");
-    const datalog::JournalText read = datalog::ReadJournal(path);
+    const journal::JournalText read = journal::ReadJournal(path);
     log = read.text;
     makeJournal(folder());
     ASSERT_TRUE(journal->adopt(path, read.soundBytes, read.lines, read.text.endsWith(u'\n')));
     EXPECT_EQ(journal->path(), path);
     append(2);
     EXPECT_EQ(FileBytes(path), "10:15:01,535.0\r\n" + Line(2).toLocal8Bit() + "\r\n");
-    EXPECT_TRUE(datalog::FindUnfinishedRuns(folder()).empty()) << "held by this run now";
+    EXPECT_TRUE(journal::FindUnfinishedRuns(folder()).empty()) << "held by this run now";
 }
 
 // A tmpfs small enough to fill; needs the right to mount.

@@ -1,10 +1,10 @@
-#include "datalog/JournalState.h"
+#include "journal/JournalState.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
 
-namespace datalog {
+namespace journal {
 namespace {
 
 const QString kTimeFormat = QStringLiteral("yyyyMMdd-HHmmss");
@@ -58,4 +58,4 @@ bool WriteJournalState(const QString& journalPath, const JournalState& state) {
     return file.write(text) == text.size() && file.commit();
 }
 
-} // namespace datalog
+} // namespace journal

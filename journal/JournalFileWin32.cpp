@@ -1,4 +1,4 @@
-#include "datalog/JournalFile.h"
+#include "journal/JournalFile.h"
 
 #include <QDir>
 
@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace datalog {
+namespace journal {
 namespace {
 
 // The byte whose lock says that a process holds the journal. Windows enforces a byte-range lock on
@@ -250,4 +250,4 @@ bool JournalFile::IsHeldElsewhere(const QString& path) {
     return held;
 }
 
-} // namespace datalog
+} // namespace journal

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-namespace datalog {
+namespace journal {
 
 // A journal's file on disk, locked by this process for as long as it holds it: a running
 // instance never has its journal taken for an unfinished one. Every call reports failure by
@@ -47,4 +47,4 @@ public:
     virtual const QString& path() const = 0;
 };
 
-} // namespace datalog
+} // namespace journal

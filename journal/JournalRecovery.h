@@ -5,7 +5,7 @@
 
 #include <vector>
 
-namespace datalog {
+namespace journal {
 
 // A run that did not end cleanly (a crash, a kill, a power cut, a logout) and left readings
 // that were never saved.
@@ -37,4 +37,4 @@ struct JournalText {
 // whole log line (a write cut by a power cut): both are dropped. Empty when unreadable.
 JournalText ReadJournal(const QString& path);
 
-} // namespace datalog
+} // namespace journal
