@@ -5,16 +5,9 @@
 
 #include <thread>
 
-namespace {
-
-// At or below this the temperature sensor's second readout is hidden instead of showing it.
-constexpr float kNoSecondValue = -200.0f;
-
-} // namespace
-
-AcquisitionCycle::AcquisitionCycle(ProgramState& state, SerialPort& port, ReadingTargets targets,
+AcquisitionCycle::AcquisitionCycle(ProgramState& state, SerialPort& port, ReadingSinks sinks,
                                    SimulatedReading& simulation, Pause pause)
-    : state_(state), port_(port), targets_(targets), simulation_(simulation),
+    : state_(state), port_(port), sinks_(std::move(sinks)), simulation_(simulation),
       pause_(std::move(pause)) {}
 
 void AcquisitionCycle::SleepThread(std::chrono::milliseconds duration) {
@@ -50,25 +43,20 @@ void AcquisitionCycle::tick() {
         // next tick, which then finds the line quiet and asks again.
         pause_(kRetryPause);
         return;
-    case protocol::ReplyOutcome::Good:
-        recordReading(decoded.reply.value1, decoded.reply.value2, decoded.reply.full);
+    case protocol::ReplyOutcome::Good: {
+        const protocol::SensorReply& reply = decoded.reply;
+        Reading reading;
+        reading.value1 = reply.value1;
+        reading.value2 = reply.value2;
+        reading.full = reply.full;
+        // A 7- or 8-byte reply that passes the check has no trustworthy second value.
+        reading.secondValueKnown =
+            reply.full && state_.SensorKind == protocol::SensorType::Temperature;
+        sinks_.handOut(reading, state_);
         sendRequest();
         return;
     }
-}
-
-void AcquisitionCycle::recordReading(float value1, float value2, bool full) {
-    // A 7- or 8-byte reply that passes the check has no trustworthy second value.
-    const bool secondValueKnown = full && state_.SensorKind == protocol::SensorType::Temperature;
-    if (secondValueKnown) targets_.readout2.setVisible(value2 > kNoSecondValue);
-    targets_.readout1.setValue(value1);
-    targets_.readout2.setValue(value2);
-
-    const double x = static_cast<double>(state_.SampleCounter);
-    targets_.chart.addPoint(0, x, value1);
-    if (secondValueKnown) targets_.chart.addPoint(1, x, value2);
-    ++state_.SampleCounter;
-    targets_.log.appendLogLine(value1);
+    }
 }
 
 void AcquisitionCycle::sendRequest() {

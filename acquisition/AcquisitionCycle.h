@@ -1,7 +1,7 @@
 #pragma once
 
 #include "acquisition/ProgramState.h"
-#include "acquisition/ReadingTargets.h"
+#include "acquisition/ReadingSinks.h"
 #include "acquisition/SimulatedReading.h"
 #include "acquisition/serial/SerialPort.h"
 
@@ -17,22 +17,21 @@ public:
     using Pause = std::function<void(std::chrono::milliseconds)>;
     static constexpr std::chrono::milliseconds kRetryPause{25};
 
-    AcquisitionCycle(ProgramState& state, SerialPort& port, ReadingTargets targets,
+    AcquisitionCycle(ProgramState& state, SerialPort& port, ReadingSinks sinks,
                      SimulatedReading& simulation, Pause pause = SleepThread);
 
-    // Errors of the port or of a target end the tick where they arise and propagate;
+    // Errors of the port or of a sink end the tick where they arise and propagate;
     // the next tick starts afresh.
     void tick();
 
     static void SleepThread(std::chrono::milliseconds duration);
 
 private:
-    void recordReading(float value1, float value2, bool full);
     void sendRequest();
 
     ProgramState& state_;
     SerialPort& port_;
-    ReadingTargets targets_;
+    ReadingSinks sinks_;
     SimulatedReading& simulation_;
     Pause pause_;
 };

@@ -1,17 +1,15 @@
 #include "acquisition/SimulatedReading.h"
 
-SimulatedReading::SimulatedReading(ProgramState& state, ReadingTargets targets)
-    : state_(state), targets_(targets) {}
+SimulatedReading::SimulatedReading(ProgramState& state, ReadingSinks sinks)
+    : state_(state), sinks_(std::move(sinks)) {}
 
 void SimulatedReading::produce() {
-    const float value = drawValue();
-    targets_.readout1.setValue(value);
-    targets_.chart.addPoint(0, static_cast<double>(state_.SampleCounter), value);
+    Reading reading;
+    reading.value1 = drawValue();
+    sinks_.handOut(reading, state_);
     // A second draw per reading keeps the established sequence of shown values
     // (20.1, 28.1, 22.1, ...); its value is not used, so the log matches the chart.
     drawValue();
-    ++state_.SampleCounter;
-    targets_.log.appendLogLine(value);
 }
 
 float SimulatedReading::drawValue() {

@@ -2,24 +2,23 @@
 
 #include "acquisition/ProgramState.h"
 #include "acquisition/PseudoRandom.h"
-#include "acquisition/ReadingTargets.h"
+#include "acquisition/ReadingSinks.h"
 
 // Made-up readings for running without a sensor (port name "COM0"); also the
-// hidden "test" button's handler. The window creates one for the whole run, so the
+// hidden "test" button's handler. A run creates one for its whole length, so the
 // sequence of values runs on from one reading to the next.
 class SimulatedReading {
 public:
-    SimulatedReading(ProgramState& state, ReadingTargets targets);
+    SimulatedReading(ProgramState& state, ReadingSinks sinks);
 
-    // One reading: shown on the primary readout, plotted on channel 0 at
-    // SampleCounter, counted and logged. The secondary readout and channel 1 are
-    // left alone, whatever the sensor kind.
+    // One reading with a first value only, whatever the sensor kind: shown on the primary
+    // readout, plotted on channel 0 at SampleCounter, counted and logged.
     void produce();
 
 private:
     float drawValue();
 
     ProgramState& state_;
-    ReadingTargets targets_;
+    ReadingSinks sinks_;
     PseudoRandom random_;
 };

@@ -1,6 +1,6 @@
 #include "app/CommandLine.h"
 
-#include "acquisition/PeriodConversion.h"
+#include "session/PeriodRule.h"
 #include "acquisition/gateway/GatewayAddress.h"
 #include "app/ProgramIdentity.h"
 #include "numbers/DecimalSeparator.h"
@@ -48,14 +48,12 @@ QCommandLineOption ValueOption(const char* name, const char* valueName, const ch
 
 // A period the window would take: in seconds, with "." or the locale's decimal separator.
 bool IsPeriod(const QString& text) {
-    for (const char separator : {'.', numbers::ReadDecimalSeparator()}) {
-        try {
-            PeriodToInterval(text.toStdString(), separator);
-            return true;
-        } catch (const std::runtime_error&) {
-        }
+    try {
+        PeriodInterval(text.toStdString(), numbers::ReadDecimalSeparator());
+        return true;
+    } catch (const std::runtime_error&) {
+        return false;
     }
-    return false;
 }
 
 // What the options given ask for together, or why they cannot be followed.

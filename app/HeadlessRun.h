@@ -1,53 +1,48 @@
 #pragma once
 
-#include "acquisition/AcquisitionCycle.h"
 #include "acquisition/AcquisitionTimer.h"
-#include "acquisition/PortByName.h"
 #include "acquisition/ProgramState.h"
-#include "acquisition/ReconnectingPort.h"
-#include "acquisition/SimulatedReading.h"
+#include "acquisition/serial/SerialPort.h"
 #include "app/CommandLine.h"
-#include "app/PublishedLog.h"
-#include "journal/Journal.h"
+#include "protocol/SensorType.h"
+#include "publish/Publisher.h"
+#include "session/LogFileSink.h"
+#include "session/SensorBuild.h"
+#include "session/Session.h"
 
 #include <memory>
 #include <set>
 #include <string>
 
-// Polls with no window and no display: the same port, timer and acquisition tick as the window.
-// Each reading's log line is appended to the --log file (written through and flushed as the
-// window's journal is) or, without one, to standard output; every reading is published where
-// --publish says. Failures are said once on standard error, not once per tick.
+// Polls with no window and no display: the same session as the window's, with the log as lines
+// appended to the --log file (written through and flushed as the window's journal is) or, with
+// none, written to standard output, and every reading published where --publish says. Failures
+// are said once on standard error, not once per tick. Links no Qt Widgets.
 class HeadlessRun {
 public:
-    HeadlessRun(const CommandLine& options, std::unique_ptr<publish::Publisher> publisher);
+    HeadlessRun(const CommandLine& options, std::unique_ptr<publish::Publisher> publisher,
+                protocol::SensorType sensor = kBuildSensorKind);
     ~HeadlessRun();
 
-    // An unfinished run of the window is restored into the log first, since nobody is there to
-    // answer the question; then the port opens and the ticks begin. A port that cannot open yet
-    // is said once and tried again at every tick.
+    // An unfinished run of the window is restored into the log file first, since nobody is
+    // there to answer the question; then the port opens and the ticks begin. A port that cannot
+    // open yet is said once and tried again at every tick.
     void start();
     // Flushes the log and the broker's queue, and closes the port.
     void stop();
 
+    const ProgramState& state() const { return state_; }
+
 private:
-    class LogLines;
-    void restoreUnfinishedRun();
-    void openPort();
     void tick();
     void sayOnce(const std::string& text);
 
     CommandLine options_;
     ProgramState state_;
     std::unique_ptr<SerialPort> serial_;
-    PortByName portByName_;
-    ReconnectingPort port_;
+    LogFileSink log_;
+    Session session_;
     AcquisitionTimer timer_;
-    std::unique_ptr<LogLines> log_;
-    std::unique_ptr<PublishedLog> publishedLog_;
-    std::unique_ptr<publish::Publisher> publisher_;
-    std::unique_ptr<SimulatedReading> simulation_;
-    std::unique_ptr<AcquisitionCycle> cycle_;
     std::set<std::string> said_; // failures said since the last good reading
     std::uint64_t readingsWhenSaid_ = 0;
 };

@@ -1,14 +1,11 @@
 #include "app/MainWindow.h"
 
-#include "acquisition/AcquisitionCycle.h"
 #include "acquisition/AcquisitionTimer.h"
-#include "acquisition/SimulatedReading.h"
 #include "acquisition/serial/SerialDeviceList.h"
 #include "app/FramePacer.h"
 #include "app/HandlerGuard.h"
 #include "app/MainWindowGeometry.h"
 #include "app/PortChoices.h"
-#include "app/PublishedLog.h"
 #include "app/WindowTargets.h"
 #include "app/widgets/SevenSegmentReadout.h"
 #include "chart/ChartWidget.h"
@@ -18,6 +15,8 @@
 #include "logview/LogView.h"
 #include "logview/LogViewText.h"
 #include "numbers/DecimalSeparator.h"
+#include "session/PeriodRule.h"
+#include "session/Session.h"
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
@@ -61,19 +60,12 @@ void TForm1::createComponents() {
     readout2Target_ = std::make_unique<ReadoutOnWidget>(*iSevenSegmentAnalog2);
     chartTarget_ = std::make_unique<ChartOnWidget>(*iPlot1);
     logTarget_ = std::make_unique<LogOnText>(*journaledLog_, decimalSeparator_);
-    publishedLog_ = std::make_unique<PublishedLog>(*logTarget_, [this]() -> std::optional<float> {
-        // The temperature sensor's second reading, where the window shows one.
-        if (state_.SensorKind != protocol::SensorType::Temperature ||
-            !iSevenSegmentAnalog2->isVisible())
-            return std::nullopt;
-        return static_cast<float>(iSevenSegmentAnalog2->value());
-    });
-    simulation_ = std::make_unique<SimulatedReading>(state_, readingTargets());
+    readoutsShowing_ = std::make_unique<ReadoutsShowing>(*readout1Target_, *readout2Target_);
+    chartPlotting_ = std::make_unique<ChartPlotting>(*chartTarget_);
+    session_ = std::make_unique<Session>(
+        state_, *XComm1, std::vector<ReadingSink*>{readoutsShowing_.get(), chartPlotting_.get()},
+        *logTarget_);
     framePacer_ = new FramePacer(*this);
-}
-
-ReadingTargets TForm1::readingTargets() const {
-    return {*readout1Target_, *readout2Target_, *chartTarget_, *publishedLog_};
 }
 
 void TForm1::connectHandlers() {
@@ -105,9 +97,8 @@ void TForm1::FormCreate() {
 // The serial side of the window: the port facility's users, the acquisition tick and
 // the port button. The line settings themselves belong to the facility.
 void TForm1::COMM_init() {
-    cycle_ = std::make_unique<AcquisitionCycle>(state_, port_, readingTargets(), *simulation_);
     PortButtonView& portButtonView = *this;
-    portButton_ = std::make_unique<PortButton>(state_, port_, *Timer1, portButtonView);
+    portButton_ = std::make_unique<PortButton>(state_, session_->port(), *Timer1, portButtonView);
 }
 
 void TForm1::iplot_init() {
@@ -116,7 +107,7 @@ void TForm1::iplot_init() {
 
 void TForm1::Button1Click() {
     framePacer_->beforeReading();
-    RunGuarded(errorBox_, [this] { simulation_->produce(); });
+    RunGuarded(errorBox_, [this] { session_->simulate(); });
 }
 
 void TForm1::Button2Click() {
@@ -128,7 +119,7 @@ void TForm1::Button2Click() {
 
 void TForm1::Timer1Timer() {
     framePacer_->beforeReading();
-    RunGuarded(errorBox_, [this] { cycle_->tick(); });
+    RunGuarded(errorBox_, [this] { session_->tick(); });
 }
 
 void TForm1::SpeedButton1Click() {
@@ -229,12 +220,11 @@ void TForm1::offerPorts() {
 void TForm1::fillPortAndPeriod(const std::optional<QString>& port,
                                const std::optional<QString>& period) {
     if (port) Edit1->setText(*port);
-    if (period) Edit2->setText(*period);
+    if (period) Edit2->setText(PeriodInLocaleForm(*period, decimalSeparator_));
 }
 
 void TForm1::publishReadings(std::unique_ptr<publish::Publisher> publisher) {
-    publisher_ = std::move(publisher);
-    publishedLog_->publishTo(publisher_.get());
+    session_->publishTo(std::move(publisher));
 }
 
 void TForm1::reportTrouble(const QString& message) {

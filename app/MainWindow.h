@@ -1,27 +1,24 @@
 #pragma once
 
-#include "acquisition/PortButton.h"
-#include "acquisition/PortByName.h"
+#include "session/PortButton.h"
 #include "acquisition/ProgramState.h"
-#include "acquisition/ReadingTargets.h"
-#include "acquisition/ReconnectingPort.h"
 #include "acquisition/serial/SystemSerialPort.h"
 #include "app/DefaultErrorBox.h"
 #include "dialogs/DialogSeam.h"
 #include "protocol/SensorType.h"
+#include "session/SensorBuild.h"
 
 #include <QWidget>
 
 #include <memory>
 #include <optional>
 
-class AcquisitionCycle;
 class AcquisitionTimer;
 class ChartOnWidget;
+class ChartPlotting;
 class ChartWidget;
 class FramePacer;
 class LogOnText;
-class PublishedLog;
 namespace publish {
 class Publisher;
 } // namespace publish
@@ -45,8 +42,9 @@ class QTabWidget;
 class QTimer;
 class QToolButton;
 class ReadoutOnWidget;
+class ReadoutsShowing;
+class Session;
 class SevenSegmentReadout;
-class SimulatedReading;
 
 // The main window. Its handlers keep the names of the controls and events that fire them;
 // each is a thin call into the module that owns the logic, run under the error guard.
@@ -54,9 +52,6 @@ class TForm1 : public QWidget, private PortButtonView {
     Q_OBJECT
 
 public:
-    // This build serves the distance sensor; a temperature build passes Temperature.
-    static constexpr protocol::SensorType kBuildSensorKind = protocol::SensorType::Distance;
-
     TForm1(ProgramState& state, DialogSeam& dialogs,
            protocol::SensorType buildSensorKind = kBuildSensorKind, QWidget* parent = nullptr);
     ~TForm1() override;
@@ -77,11 +72,9 @@ public:
     enum class RestoreMode { Ask, WithoutAsking };
     void restoreUnfinishedRun(RestoreMode mode);
 
-    // Where the journal of the log is kept, one file per run.
-    static QString DefaultJournalFolder();
-
-    // What the command line asks of the window before it polls: the port and period fields as
-    // if typed, and every reading that reaches the log published to a broker.
+    // What the command line asks of the window before it polls: the port field as if typed, the
+    // period field in the locale's form (the command line takes '.' too), and every reading
+    // that reaches the log published to a broker.
     void fillPortAndPeriod(const std::optional<QString>& port,
                            const std::optional<QString>& period);
     void publishReadings(std::unique_ptr<publish::Publisher> publisher);
@@ -98,7 +91,6 @@ private:
     void createLayout();
     void layOutBars();
     void createComponents();
-    ReadingTargets readingTargets() const;
     void connectHandlers();
     void FormClose(QCloseEvent* event);
     void FormCloseAsking(QCloseEvent* event);
@@ -152,10 +144,6 @@ private:
     AcquisitionTimer* Timer1 = nullptr;
     // The serial port facility of the system the program was built for (POSIX or Win32).
     std::unique_ptr<SerialPort> XComm1 = MakeSystemSerialPort();
-    // What the acquisition uses: the serial facility or a gateway, as the port's name says,
-    // polled again by itself after its device comes back.
-    PortByName portByName_{*XComm1};
-    ReconnectingPort port_{portByName_};
     // The log's text box as the log, and the same with every change the program makes going
     // to the journal too; the program writes through journaledLog_.
     std::unique_ptr<LogViewText> log_;
@@ -170,10 +158,12 @@ private:
     std::unique_ptr<ReadoutOnWidget> readout2Target_;
     std::unique_ptr<ChartOnWidget> chartTarget_;
     std::unique_ptr<LogOnText> logTarget_;
-    std::unique_ptr<PublishedLog> publishedLog_;
-    std::unique_ptr<publish::Publisher> publisher_;
-    std::unique_ptr<SimulatedReading> simulation_;
-    std::unique_ptr<AcquisitionCycle> cycle_;
+    std::unique_ptr<ReadoutsShowing> readoutsShowing_;
+    std::unique_ptr<ChartPlotting> chartPlotting_;
+    // The run behind the window: the port its name asks for (the serial facility or a gateway,
+    // polled again by itself after its device comes back), the tick, simulated readings, and
+    // the publisher.
+    std::unique_ptr<Session> session_;
     std::unique_ptr<PortButton> portButton_;
     FramePacer* framePacer_ = nullptr;
     // An open or a save is running: the window stays open until it ends.

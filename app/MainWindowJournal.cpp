@@ -12,10 +12,11 @@
 #include "logview/LogTextBuffer.h"
 #include "logview/LogView.h"
 #include "logview/LogViewText.h"
+#include "session/JournalFolder.h"
+#include "session/UnfinishedRunRestore.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <cstdio>
@@ -26,14 +27,13 @@ constexpr int kFlushIntervalMs = 1000;
 // Long enough that typing in a million-line log does not write it out again and again.
 constexpr int kEditSnapshotDelayMs = 3000;
 
-const QString kTimeShown = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 const QString kRestoringLabel = QStringLiteral("正在恢复数据……");
 
 QString RestoreQuestion(const journal::UnfinishedRun& run, std::size_t othersLeft,
                         const QString& folder) {
     QString text = QStringLiteral("上次运行（%1 开始）没有正常结束，留下 %2 行尚未保存的数据。\n"
                                   "是否恢复这些数据？")
-                       .arg(run.started.toString(kTimeShown))
+                       .arg(StartedAt(run))
                        .arg(run.unsavedLines);
     if (othersLeft > 0)
         text += QStringLiteral("\n\n另有 %1 次未结束的运行，数据保留在：\n%2")
@@ -47,16 +47,7 @@ QString KeptNotice(const QString& path) {
         .arg(QDir::toNativeSeparators(path));
 }
 
-QString DamageNotice(qint64 lines) {
-    return QStringLiteral("已恢复 %1 行数据。备份文件的末尾已损坏，损坏的部分已丢弃。").arg(lines);
-}
-
 } // namespace
-
-QString TForm1::DefaultJournalFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
-           QStringLiteral("/journal");
-}
 
 void TForm1::createJournal() {
     journal_ = std::make_unique<journal::Journal>(
@@ -90,10 +81,8 @@ void TForm1::journalEdits(qsizetype position) {
 }
 
 void TForm1::restoreUnfinishedRun(RestoreMode mode) {
-    const std::vector<journal::UnfinishedRun> runs =
-        journal::FindUnfinishedRuns(DefaultJournalFolder());
-    if (runs.empty()) return;
-    restoreRun(runs.front(), runs.size() - 1, mode);
+    const std::optional<UnfinishedRunFound> found = NewestUnfinishedRun(DefaultJournalFolder());
+    if (found) restoreRun(found->run, found->othersLeft, mode);
 }
 
 void TForm1::restoreRun(const journal::UnfinishedRun& run, std::size_t othersLeft,
@@ -109,7 +98,7 @@ void TForm1::restoreRun(const journal::UnfinishedRun& run, std::size_t othersLef
     if (mode == RestoreMode::WithoutAsking)
         std::fprintf(stderr, "Restored %lld unsaved lines of the run started %s from %s\n",
                      static_cast<long long>(run.lines),
-                     qPrintable(run.started.toString(kTimeShown)), qPrintable(run.path));
+                     qPrintable(StartedAt(run)), qPrintable(run.path));
     // The restored run's journal goes on as this run's, so a second crash loses nothing either;
     // its damaged tail is cut off first. Then it is read as an open reads a log.
     if (journal_->adopt(run.path, run.soundBytes, run.lines, run.endsInBreak)) {

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "acquisition/ReadingTargets.h"
+#include "acquisition/ShownReading.h"
 #include "app/widgets/SevenSegmentReadout.h"
 #include "chart/ChartWidget.h"
 #include "datalog/LogLine.h"
 #include "datalog/LogText.h"
+#include "session/LocalMoment.h"
 
 // What a reading updates, as the window offers it to the acquisition code.
 
@@ -27,13 +28,14 @@ private:
     ChartWidget& chart_;
 };
 
-// Log lines use the decimal separator in force when each line is written.
-class LogOnText final : public LogTarget {
+// The log's line for each reading, stamped with the reading's time of day. Log lines use the
+// decimal separator in force when each line is written.
+class LogOnText final : public ReadingSink {
 public:
     LogOnText(LogText& log, const char& decimalSeparator)
         : log_(log), decimalSeparator_(decimalSeparator) {}
-    void appendLogLine(float value) override {
-        datalog::AppendLogLine(log_, value, decimalSeparator_);
+    void take(const Reading& reading) override {
+        datalog::AppendLogLine(log_, reading.value1, decimalSeparator_, TimeOfDay(reading.taken));
     }
 
 private:

@@ -3,7 +3,7 @@
 #include "app/HeadlessRun.h"
 #include "app/MainWindow.h"
 #include "app/ProgramIdentity.h"
-#include "app/PublisherSetUp.h"
+#include "session/PublisherSetUp.h"
 #include "app/StopSignals.h"
 #include "dialogs/QtDialogs.h"
 
@@ -16,12 +16,16 @@
 
 namespace {
 
+PublishingAsked AskedToPublish(const CommandLine& commandLine) {
+    return {commandLine.broker, commandLine.credentialsFile, commandLine.caFile};
+}
+
 int RunWithoutWindow(int argc, char* argv[], const CommandLine& commandLine) {
     QCoreApplication application(argc, argv);
     std::unique_ptr<publish::Publisher> publisher;
     try {
         publisher =
-            MakePublisher(commandLine, TForm1::kBuildSensorKind, [](const std::string& message) {
+            MakePublisher(AskedToPublish(commandLine), kBuildSensorKind, [](const std::string& message) {
                 std::fprintf(stderr, "%s\n", message.c_str());
             });
     } catch (const std::invalid_argument& bad) {
@@ -44,7 +48,7 @@ int RunWindow(int argc, char* argv[], const CommandLine& commandLine) {
     TForm1 Form1(state, dialogs);
     try {
         Form1.publishReadings(MakePublisher(
-            commandLine, TForm1::kBuildSensorKind, [&Form1](const std::string& message) {
+            AskedToPublish(commandLine), kBuildSensorKind, [&Form1](const std::string& message) {
                 // From the publisher's own thread: shown on the window's.
                 QMetaObject::invokeMethod(
                     &Form1,

@@ -3,7 +3,7 @@
 // Stand-ins for the window's readouts, chart and log that only count what reaches them, for the
 // polling benchmarks: every reading must reach the chart and the log once.
 
-#include "acquisition/ReadingTargets.h"
+#include "acquisition/ShownReading.h"
 
 #include <cstdint>
 
@@ -16,9 +16,11 @@ struct CountingTargets {
         std::uint64_t points = 0;
         void addPoint(int, double, double) override { ++points; }
     } chart;
-    struct Log : LogTarget {
+    struct Log : ReadingSink {
         std::uint64_t lines = 0;
-        void appendLogLine(float) override { ++lines; }
+        void take(const Reading&) override { ++lines; }
     } log;
-    ReadingTargets targets() { return {readout1, readout2, chart, log}; }
+    ReadoutsShowing readouts{readout1, readout2};
+    ChartPlotting plotting{chart};
+    ReadingSinks sinks() { return {{&readouts, &plotting}, {&log}, {}}; }
 };

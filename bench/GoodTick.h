@@ -2,10 +2,11 @@
 
 // GoodTick<Window>: CPU of one good tick of the acquisition cycle (read, decode, readouts,
 // chart point, log line, request) over a real pseudo-terminal, with bench.range(0)
-// readings already held. Window is anything that offers `ReadingTargets targets()` and
+// readings already held. Window is anything that offers `ReadingSinks sinks()` and
 // `void hold(std::size_t readings)`.
 
 #include "acquisition/AcquisitionCycle.h"
+#include "acquisition/ShownReading.h"
 #include "acquisition/SimulatedReading.h"
 #include "acquisition/serial/PosixSerialPort.h"
 #include "protocol/ModbusCRC.h"
@@ -37,9 +38,9 @@ template <typename Window> void GoodTick(benchmark::State& bench) {
     Window window;
     window.hold(static_cast<std::size_t>(bench.range(0)));
     state.SampleCounter = static_cast<std::uint64_t>(bench.range(0));
-    SimulatedReading simulation(state, window.targets());
+    SimulatedReading simulation(state, window.sinks());
     // Only short and corrupt reads pause; the counter check below sees those.
-    AcquisitionCycle cycle(state, port, window.targets(), simulation,
+    AcquisitionCycle cycle(state, port, window.sinks(), simulation,
                            [](std::chrono::milliseconds) {});
 
     const std::vector<std::uint8_t> reply = Reply535();

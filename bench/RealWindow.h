@@ -31,24 +31,22 @@ public:
         chart_.resize(770, 550);
     }
 
-    ReadingTargets targets() {
-        return {readout1Target_, readout2Target_, chartTarget_, logTarget_};
-    }
+    ReadingSinks sinks() { return {{&readouts_, &plotting_}, {&logTarget_}, LocalMoment}; }
 
     // Loaded as an opened log is: the text in one piece, the values replotted.
     void hold(std::size_t readings) {
         log_.replaceUtf8Text(HeldLog(readings));
         for (std::size_t i = 0; i < readings; ++i)
             chart_.addPoint(0, static_cast<double>(i), 535.0);
-        x_ = static_cast<double>(readings);
+        state_.SampleCounter = readings;
     }
 
-    // What AcquisitionCycle::recordReading does with a distance reading.
+    // What the acquisition cycle does with a distance reading.
     void record(float value) {
-        readout1Target_.setValue(value);
-        readout2Target_.setValue(0.0);
-        chartTarget_.addPoint(0, x_++, value);
-        logTarget_.appendLogLine(value);
+        Reading reading;
+        reading.value1 = value;
+        reading.value2 = 0.0f;
+        sinks().handOut(reading, state_);
     }
 
     LogViewText& logText() { return log_; }
@@ -56,7 +54,7 @@ public:
 
 private:
     char decimalSeparator_ = '.';
-    double x_ = 0;
+    ProgramState state_;
     SevenSegmentReadout readout1_, readout2_;
     ScriptedDialogs dialogs_;
     ChartWidget chart_{dialogs_};
@@ -66,4 +64,6 @@ private:
     ReadoutOnWidget readout2Target_{readout2_};
     ChartOnWidget chartTarget_{chart_};
     LogOnText logTarget_{log_, decimalSeparator_};
+    ReadoutsShowing readouts_{readout1Target_, readout2Target_};
+    ChartPlotting plotting_{chartTarget_};
 };

@@ -6,5 +6,5 @@ target_include_directories(acquisition_tick_bench PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_options(acquisition_tick_bench PRIVATE ${PROJECT_WARNINGS})
 
 add_executable(acquisition_polling acquisition_polling.cpp)
-target_link_libraries(acquisition_polling PRIVATE acquisition peers Qt6::Core)
+target_link_libraries(acquisition_polling PRIVATE session peers Qt6::Core)
 target_compile_options(acquisition_polling PRIVATE ${PROJECT_WARNINGS})

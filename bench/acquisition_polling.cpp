@@ -8,7 +8,7 @@
 
 #include "acquisition/AcquisitionCycle.h"
 #include "acquisition/AcquisitionTimer.h"
-#include "acquisition/PortButton.h"
+#include "session/PortButton.h"
 #include "acquisition/PortByName.h"
 #include "acquisition/SimulatedReading.h"
 #include "acquisition/serial/PosixSerialPort.h"
@@ -58,9 +58,9 @@ int main(int argc, char** argv) {
     PosixSerialPort serial;
     PortByName port(serial);
     AcquisitionTimer timer;
-    SimulatedReading simulation(state, window.targets());
+    SimulatedReading simulation(state, window.sinks());
     std::uint64_t ticks = 0, pauses = 0, errors = 0;
-    AcquisitionCycle cycle(state, port, window.targets(), simulation,
+    AcquisitionCycle cycle(state, port, window.sinks(), simulation,
                            [&](std::chrono::milliseconds duration) {
                                ++pauses;
                                AcquisitionCycle::SleepThread(duration);

@@ -26,11 +26,11 @@ namespace {
 // copies what is held.
 class CheapWindow {
 public:
-    ReadingTargets targets() { return {readout1_, readout2_, chart_, log_}; }
+    ReadingSinks sinks() { return {{&readouts_, &plotting_}, {&log_}, {}}; }
     void hold(std::size_t readings) {
         for (std::size_t i = 0; i < readings; ++i) {
             chart_.addPoint(0, static_cast<double>(i), 535.0);
-            log_.appendLogLine(535.0f);
+            log_.values.push_back(535.0f);
         }
     }
 
@@ -50,14 +50,16 @@ private:
             channels.at(static_cast<std::size_t>(channel)).push_back({x, y});
         }
     };
-    struct Log : LogTarget {
+    struct Log : ReadingSink {
         std::deque<float> values;
-        void appendLogLine(float value) override { values.push_back(value); }
+        void take(const Reading& reading) override { values.push_back(reading.value1); }
     };
 
     Readout readout1_, readout2_;
     Chart chart_;
     Log log_;
+    ReadoutsShowing readouts_{readout1_, readout2_};
+    ChartPlotting plotting_{chart_};
 };
 
 } // namespace
@@ -77,8 +79,8 @@ void GoodTickOverModbusTcp(benchmark::State& bench) {
     ProgramState state;
     state.SensorKind = protocol::SensorType::Distance;
     CheapWindow window;
-    SimulatedReading simulation(state, window.targets());
-    AcquisitionCycle cycle(state, *port, window.targets(), simulation,
+    SimulatedReading simulation(state, window.sinks());
+    AcquisitionCycle cycle(state, *port, window.sinks(), simulation,
                            [](std::chrono::milliseconds) {});
     cycle.tick(); // nothing yet: this tick only asks
 
@@ -111,8 +113,8 @@ void TickWhileTheGatewayIsDown(benchmark::State& bench) {
     listener.reset(); // switched off
     ProgramState state;
     CheapWindow window;
-    SimulatedReading simulation(state, window.targets());
-    AcquisitionCycle cycle(state, port, window.targets(), simulation,
+    SimulatedReading simulation(state, window.sinks());
+    AcquisitionCycle cycle(state, port, window.sinks(), simulation,
                            [](std::chrono::milliseconds) {});
     for (int attempt = 0; attempt < 100 && !port.isWaiting(); ++attempt) {
         try {

@@ -133,10 +133,11 @@ public:
     }
 
     void record(std::uint64_t sample, float value) {
-        readout1Target_.setValue(value);
-        readout2Target_.setValue(0);
-        chartTarget_.addPoint(0, static_cast<double>(sample), value);
-        logTarget_.appendLogLine(value);
+        Reading reading;
+        reading.value1 = value;
+        reading.value2 = 0.0f;
+        state_.SampleCounter = sample;
+        sinks_.handOut(reading, state_);
     }
     QByteArray logAsSaved() const {
         return datalog::WithCrLfLineBreaks(log_.wholeText()).toLocal8Bit();
@@ -157,6 +158,10 @@ private:
     ReadoutOnWidget readout2Target_{readout2_};
     ChartOnWidget chartTarget_{chart_};
     LogOnText logTarget_{journaled_, decimalSeparator_};
+    ReadoutsShowing readouts_{readout1Target_, readout2Target_};
+    ChartPlotting plotting_{chartTarget_};
+    ProgramState state_;
+    ReadingSinks sinks_{{&readouts_, &plotting_}, {&logTarget_}, LocalMoment};
 };
 
 // range(0) readings, as fast as the targets take them; the journal is flushed every `flushEvery`

@@ -25,6 +25,7 @@
 //
 // (the first repetition's memory is the clean one: freed memory is reused without showing in
 // the resident size).
+#include "session/JournalFolder.h"
 #include "app/MainWindow.h"
 #include "bench/logview_support.h"
 #include "chart/ChartWidget.h"
@@ -242,7 +243,7 @@ void BM_RestoreInWindow(benchmark::State& state) {
     QTemporaryDir dataHome;
     qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
     for (auto _ : state) {
-        const QString folder = TForm1::DefaultJournalFolder();
+        const QString folder = DefaultJournalFolder();
         QDir().mkpath(folder);
         const QString journal =
             QDir(folder).filePath(journal::JournalFileName(QDateTime::currentDateTime(), 0));

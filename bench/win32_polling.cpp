@@ -44,9 +44,9 @@ int main(int argc, char** argv) {
     CountingTargets window;
     Win32SerialPort device;
     ReconnectingPort port(device);
-    SimulatedReading simulation(state, window.targets());
+    SimulatedReading simulation(state, window.sinks());
     std::uint64_t ticks = 0, pauses = 0, errors = 0;
-    AcquisitionCycle cycle(state, port, window.targets(), simulation,
+    AcquisitionCycle cycle(state, port, window.sinks(), simulation,
                            [&](std::chrono::milliseconds duration) {
                                ++pauses;
                                AcquisitionCycle::SleepThread(duration);

@@ -18,9 +18,10 @@ namespace {
 // of a tick).
 class RealWindowWithJournal {
 public:
-    ReadingTargets targets() {
-        const ReadingTargets bare = window_.targets();
-        return {bare.readout1, bare.readout2, bare.chart, logTarget_};
+    ReadingSinks sinks() {
+        ReadingSinks journaled = window_.sinks();
+        journaled.kept = {&logTarget_};
+        return journaled;
     }
 
     void hold(std::size_t readings) {

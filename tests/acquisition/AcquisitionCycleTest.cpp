@@ -1,4 +1,5 @@
 #include "acquisition/AcquisitionCycle.h"
+#include "acquisition/ShownReading.h"
 #include "acquisition/SimulatedReading.h"
 #include "acquisition/serial/PosixSerialPort.h"
 #include "protocol/ModbusCRC.h"
@@ -57,16 +58,25 @@ struct RecordingChart : ChartTarget {
     }
 };
 
-struct RecordingLog : LogTarget {
+struct RecordingLog : ReadingSink {
     std::vector<float> values;
-    void appendLogLine(float value) override { values.push_back(value); }
+    std::vector<Reading> readings;
+    void take(const Reading& reading) override {
+        values.push_back(reading.value1);
+        readings.push_back(reading);
+    }
 };
 
 struct RecordingWindow {
     RecordingReadout readout1, readout2;
     RecordingChart chart;
     RecordingLog log;
-    ReadingTargets targets() { return {readout1, readout2, chart, log}; }
+    ReadoutsShowing readouts{readout1, readout2};
+    ChartPlotting plotting{chart};
+    std::int64_t clockMs = 1'000;
+    ReadingSinks sinks() {
+        return {{&readouts, &plotting}, {&log}, [this] { return Moment{clockMs++, 3600}; }};
+    }
 };
 
 std::string Show(const Bytes& bytes) {
@@ -122,9 +132,9 @@ struct CycleRig {
     ProgramState state;
     RecordingWindow window;
     PosixSerialPort port;
-    SimulatedReading simulation{state, window.targets()};
+    SimulatedReading simulation{state, window.sinks()};
     std::vector<std::chrono::milliseconds> pauses;
-    AcquisitionCycle cycle{state, port, window.targets(), simulation,
+    AcquisitionCycle cycle{state, port, window.sinks(), simulation,
                            [this](std::chrono::milliseconds d) { pauses.push_back(d); }};
 };
 
@@ -351,6 +361,14 @@ TEST(AcquisitionCycleTemperature, SecondReadoutAndChannel) {
         EXPECT_EQ(w.log.values, std::vector<float>{c.value1})
             << c.name << ": value2 is never logged";
         EXPECT_EQ(rig.state.SampleCounter, 8u) << c.name;
+        // What a publisher is handed: the same reading, its second value only where shown.
+        ASSERT_EQ(w.log.readings.size(), 1u) << c.name;
+        const Reading& kept = w.log.readings[0];
+        EXPECT_EQ(kept.sample, 7u) << c.name;
+        EXPECT_EQ(kept.taken.msSinceEpoch, 1'000) << c.name;
+        EXPECT_EQ(kept.taken.utcOffsetSeconds, 3600) << c.name;
+        EXPECT_EQ(kept.shownSecondValue(), c.visible == true ? c.value2OnChannel1 : std::nullopt)
+            << c.name;
     }
 }
 

@@ -1,5 +1,6 @@
 // A run that did not end cleanly, as the next start finds it: the question, the restore into
 // the log and the chart, and the journal's clean ends.
+#include "session/JournalFolder.h"
 #include "app/MainWindow.h"
 #include "chart/ChartWidget.h"
 #include "logview/LogView.h"
@@ -21,10 +22,10 @@ using Answer = DialogSeam::Answer;
 class RecoveryTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { TestApplication<QApplication>(); }
-    void SetUp() override { QDir(TForm1::DefaultJournalFolder()).removeRecursively(); }
+    void SetUp() override { QDir(DefaultJournalFolder()).removeRecursively(); }
 
     static QStringList journals() {
-        return QDir(TForm1::DefaultJournalFolder()).entryList({"run-*.csv"});
+        return QDir(DefaultJournalFolder()).entryList({"run-*.csv"});
     }
     static QString logText(TForm1& form) {
         return form.findChild<LogView*>("Memo1")->buffer().text();
@@ -75,7 +76,7 @@ TEST_F(RecoveryTest, YesRestoresTheLogAndTheChartAndKeepsThemUnsaved) {
 
 TEST_F(RecoveryTest, NoKeepsTheJournalAndSaysWhereItIs) {
     crashedRun(3);
-    const QString path = QDir(TForm1::DefaultJournalFolder()).filePath(journals().at(0));
+    const QString path = QDir(DefaultJournalFolder()).filePath(journals().at(0));
 
     TForm1 form(state, dialogs);
     dialogs.questionAnswers = {Answer::No};
@@ -116,7 +117,7 @@ TEST_F(RecoveryTest, OnlyACleanEndRemovesTheJournal) {
         {"save cancelled", {Answer::Yes}, false, true},
     };
     for (const auto& c : cases) {
-        QDir(TForm1::DefaultJournalFolder()).removeRecursively();
+        QDir(DefaultJournalFolder()).removeRecursively();
         TForm1 form(state, dialogs);
         form.Button1Click();
         dialogs.questionAnswers = c.answers;
@@ -124,7 +125,7 @@ TEST_F(RecoveryTest, OnlyACleanEndRemovesTheJournal) {
         EXPECT_EQ(journals().size(), c.journalKept ? 1 : 0) << c.what;
     }
 
-    QDir(TForm1::DefaultJournalFolder()).removeRecursively();
+    QDir(DefaultJournalFolder()).removeRecursively();
     QTemporaryDir folder;
     TForm1 saved(state, dialogs);
     saved.Button1Click();

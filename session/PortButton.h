@@ -3,6 +3,7 @@
 #include "acquisition/AcquisitionTimer.h"
 #include "acquisition/ProgramState.h"
 #include "acquisition/serial/SerialPort.h"
+#include "session/PortPolicy.h"
 
 #include <string>
 
@@ -21,8 +22,6 @@ public:
 
 inline constexpr const char* kOpenPortCaption = "打开串口";
 inline constexpr const char* kClosePortCaption = "关闭串口";
-inline constexpr const char* kPortOpenFailedMessage = "串口打开失败";
-inline constexpr const char* kSimulationPortName = "COM0";
 
 // The port button (Button2Click): switches to simulated readings for the port
 // name "COM0", closes an open port, or opens the named one and starts polling.

@@ -1,16 +1,16 @@
-#include "app/PublisherSetUp.h"
+#include "session/PublisherSetUp.h"
 
-std::unique_ptr<publish::Publisher> MakePublisher(const CommandLine& options,
+std::unique_ptr<publish::Publisher> MakePublisher(const PublishingAsked& asked,
                                                   protocol::SensorType sensor,
                                                   publish::Publisher::TroubleReport onTrouble) {
-    if (!options.broker) return nullptr;
+    if (!asked.broker) return nullptr;
     publish::PublisherOptions settings;
-    settings.broker = *options.broker;
+    settings.broker = *asked.broker;
     settings.credentials = publish::ResolveCredentials(
-        options.credentialsFile.isEmpty()
+        asked.credentialsFile.isEmpty()
             ? std::nullopt
-            : std::optional<std::string>(options.credentialsFile.toStdString()));
-    settings.caFile = options.caFile.toStdString();
+            : std::optional<std::string>(asked.credentialsFile.toStdString()));
+    settings.caFile = asked.caFile.toStdString();
     settings.sensor = sensor;
     return std::make_unique<publish::Publisher>(std::move(settings), std::move(onTrouble));
 }

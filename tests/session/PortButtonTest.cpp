@@ -1,4 +1,4 @@
-#include "acquisition/PortButton.h"
+#include "session/PortButton.h"
 #include "acquisition/serial/PosixSerialPort.h"
 #include "tests/peers/RawPeer.h"
 

@@ -1,4 +1,4 @@
-#include "acquisition/PortButton.h"
+#include "session/PortButton.h"
 
 #include "acquisition/PeriodConversion.h"
 
@@ -10,8 +10,7 @@ PortButton::PortButton(ProgramState& state, SerialPort& port, AcquisitionTimer& 
 
 void PortButton::click(const std::string& portName, const std::string& periodText,
                        char decimalSeparator) {
-    // Exactly "COM0": "com0" or " COM0" are device names like any other.
-    if (portName == kSimulationPortName)
+    if (IsSimulationPort(portName))
         startSimulation(periodText, decimalSeparator);
     else if (port_.IsPortOpen())
         closePort();
