@@ -7,6 +7,7 @@
 #   HIGH_PORTS="COM10 COM256"  the same slave again behind each, for numbers of two and three digits
 #   SCRIPTED_PORT=COM6         the scripted peer (scripted_peer), steered down the line
 #   HANGUP_PORT=COM7           a scripted peer of its own, for a test that has it hang up
+#   GONE_PORT=COM8             another, for the port contract's device that goes away
 set -euo pipefail
 . "$(dirname "$0")/wine.sh"
 peers_dir=${1:?directory of modbus_sensor and scripted_peer}
@@ -46,11 +47,12 @@ start_peer() {
   links+=("$link")
 }
 
-export SENSOR_PORT=COM5 HIGH_PORTS="COM10 COM256" SCRIPTED_PORT=COM6 HANGUP_PORT=COM7
+export SENSOR_PORT=COM5 HIGH_PORTS="COM10 COM256" SCRIPTED_PORT=COM6 HANGUP_PORT=COM7 GONE_PORT=COM8
 start_peer "$SENSOR_PORT" "$peers_dir/modbus_sensor" 535
 for port in $HIGH_PORTS; do start_peer "$port" "$peers_dir/modbus_sensor" 535; done
 start_peer "$SCRIPTED_PORT" "$peers_dir/scripted_peer"
 start_peer "$HANGUP_PORT" "$peers_dir/scripted_peer"
+start_peer "$GONE_PORT" "$peers_dir/scripted_peer"
 
 status=0
 "$@" || status=$?

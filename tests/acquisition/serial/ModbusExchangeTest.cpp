@@ -1,31 +1,15 @@
 #include "acquisition/serial/PosixSerialPort.h"
 #include "protocol/SensorFrames.h"
+#include "tests/acquisition/serial/PortCalls.h"
 #include "tests/peers/ModbusSlavePeer.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
-#include <thread>
 #include <vector>
 
 using Bytes = SerialPort::Bytes;
-
-namespace {
-
-// Collects what the port reads until `count` bytes are in, or a generous deadline passes.
-Bytes ReadUntil(SerialPort& port, std::size_t count) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    Bytes received;
-    while (received.size() < count && std::chrono::steady_clock::now() < deadline) {
-        const Bytes more = port.ReadQueued();
-        received.insert(received.end(), more.begin(), more.end());
-        if (more.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return received;
-}
-
-} // namespace
+using port_calls::ReadUntil;
 
 TEST(ModbusExchange, TheSlaveAnswersTheReadRequestWithItsRegisters) {
     struct Case {

@@ -1,5 +1,6 @@
 #include "acquisition/serial/PosixSerialPort.h"
 
+#include "tests/acquisition/serial/PortCalls.h"
 #include "tests/peers/PseudoTerminal.h"
 #include "tests/peers/RawPeer.h"
 
@@ -25,18 +26,9 @@
 
 namespace fs = std::filesystem;
 using Bytes = SerialPort::Bytes;
+using port_calls::FailureText;
 
 namespace {
-
-// The what() of the runtime_error that `call` throws, or a note that it threw none.
-std::string FailureText(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return "(no error)";
-}
 
 std::string TransferFailure(const char* text, int error) {
     return std::string(text) + " (error " + std::to_string(error) + ": " + std::strerror(error) +
@@ -319,14 +311,6 @@ TEST_F(PortOnPty, OperationsOnAClosedPortFail) {
             << c.operation << " after ClosePort";
     }
     EXPECT_TRUE(peer.received().empty());
-}
-
-TEST_F(PortOnPty, OpeningAnOpenPortFailsAndKeepsItOpen) {
-    open();
-    EXPECT_EQ(FailureText([&] { port.OpenPort(); }), "Device is allready opened.");
-    EXPECT_TRUE(port.IsPortOpen());
-    EXPECT_TRUE(port.SendBytes({0x07}));
-    ASSERT_TRUE(peer.waitForReceived(1));
 }
 
 TEST_F(PortOnPty, ANameSetWhileOpenIsIgnored) {

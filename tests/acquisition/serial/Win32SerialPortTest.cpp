@@ -5,6 +5,7 @@
 #include "acquisition/serial/Win32SerialPort.h"
 
 #include "protocol/SensorFrames.h"
+#include "tests/acquisition/serial/PortCalls.h"
 #include "tests/peers/ScriptedPeerCommands.h"
 
 #include <windows.h>
@@ -27,6 +28,8 @@
 
 using Bytes = SerialPort::Bytes;
 namespace scripted = peers::scripted;
+using port_calls::FailureText;
+using port_calls::ReadUntil;
 
 namespace {
 
@@ -48,28 +51,6 @@ std::vector<std::string> PeerPorts(const char* variable) {
 bool UnderWine() {
     const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
     return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
-// The what() of the runtime_error that `call` throws, or a note that it threw none.
-std::string FailureText(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return "(no error)";
-}
-
-// Collects what the port reads until `count` bytes are in, or a generous deadline passes.
-Bytes ReadUntil(SerialPort& port, std::size_t count) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    Bytes received;
-    while (received.size() < count && std::chrono::steady_clock::now() < deadline) {
-        const Bytes more = port.ReadQueued();
-        received.insert(received.end(), more.begin(), more.end());
-        if (more.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return received;
 }
 
 // Reads one line of text that the peer sends, up to its '\n'.
@@ -134,18 +115,6 @@ private:
 };
 
 } // namespace
-
-TEST(Win32SerialPort, OneRequestOneReplyWithTheModbusSlave) {
-    const std::string name = PeerPort("SENSOR_PORT");
-    if (name.empty()) GTEST_SKIP() << kNoPeer;
-    Win32SerialPort port;
-    port.SetDeviceName(name);
-    port.OpenPort();
-    ASSERT_TRUE(port.IsPortOpen());
-    Exchange(port, name);
-    port.ClosePort();
-    EXPECT_FALSE(port.IsPortOpen());
-}
 
 TEST(Win32SerialPort, PortsNumberedTenAndAboveOpen) {
     const std::vector<std::string> names = PeerPorts("HIGH_PORTS");
@@ -271,45 +240,6 @@ TEST(Win32SerialPort, APeerThatGoesAwayFailsReadsAndWritesWithTheSystemsWords) {
     EXPECT_FALSE(port.IsPortOpen());
     EXPECT_FALSE(port.TryReopen()) << "the device has not come back";
     EXPECT_FALSE(port.IsPortOpen());
-}
-
-TEST(Win32SerialPort, OperationsOnAClosedPortFail) {
-    const std::string name = PeerPort("SCRIPTED_PORT");
-    struct Case {
-        const char* operation;
-        std::function<void(Win32SerialPort&)> call;
-    };
-    const std::vector<Case> cases = {
-        {"ClosePort", [](Win32SerialPort& p) { p.ClosePort(); }},
-        {"SendBytes", [](Win32SerialPort& p) { p.SendBytes({0x01}); }},
-        {"SendBytes of nothing", [](Win32SerialPort& p) { p.SendBytes({}); }},
-        {"ReadQueued", [](Win32SerialPort& p) { p.ReadQueued(); }},
-    };
-    for (const Case& c : cases) {
-        Win32SerialPort neverOpened;
-        EXPECT_EQ(FailureText([&] { c.call(neverOpened); }), "Device not opened.")
-            << c.operation << " on a port never opened";
-        if (name.empty()) continue;
-
-        Win32SerialPort port;
-        port.SetDeviceName(name);
-        port.OpenPort();
-        port.ClosePort();
-        EXPECT_EQ(FailureText([&] { c.call(port); }), "Device not opened.")
-            << c.operation << " after ClosePort";
-    }
-}
-
-TEST(Win32SerialPort, OpeningAnOpenPortFailsAndKeepsItOpen) {
-    const std::string name = PeerPort("SCRIPTED_PORT");
-    if (name.empty()) GTEST_SKIP() << kNoPeer;
-    Win32SerialPort port;
-    port.SetDeviceName(name);
-    port.OpenPort();
-    EXPECT_EQ(FailureText([&] { port.OpenPort(); }), "Device is allready opened.");
-    EXPECT_TRUE(port.IsPortOpen());
-    ASSERT_TRUE(port.SendBytes(SendNow({0x07})));
-    EXPECT_EQ(ReadUntil(port, 1), Bytes{0x07});
 }
 
 TEST(Win32SerialPort, ANameSetWhileOpenIsIgnored) {
