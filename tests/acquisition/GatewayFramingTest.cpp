@@ -1,14 +1,15 @@
 // How a gateway's bytes become the serial line's: the Modbus TCP framing over what one read
 // may hand it (whole frames, parts of frames, stale and stray replies, broken headers).
 #include "acquisition/gateway/GatewayFraming.h"
+#include "tests/acquisition/GatewayTestBytes.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 using Bytes = GatewayFraming::Bytes;
+using gateway_test::Hex;
 
 namespace {
 
@@ -16,16 +17,6 @@ namespace {
 const Bytes kRequest = {0x01, 0x03, 0x02, 0x00, 0x00, 0x02, 0xC5, 0xB3};
 // The sensor's answer, 0x0217 and 0 in its registers, as the serial line carries it.
 constexpr const char* kAnswer = "01 03 04 02 17 00 00 4B 8F ";
-
-std::string Hex(const Bytes& bytes) {
-    std::string text;
-    char cell[4];
-    for (const std::uint8_t byte : bytes) {
-        std::snprintf(cell, sizeof cell, "%02X ", byte);
-        text += cell;
-    }
-    return text;
-}
 
 // An MBAP header with the length its PDU asks for, unit 1, then the PDU.
 Bytes Mbap(std::uint16_t transaction, const Bytes& pdu, std::uint16_t protocol = 0) {

@@ -4,6 +4,7 @@
 #include "acquisition/gateway/GatewayPort.h"
 #include "acquisition/gateway/GatewayAddress.h"
 #include "protocol/SensorFrames.h"
+#include "tests/acquisition/GatewayTestBytes.h"
 #include "tests/peers/ModbusSlavePeer.h"
 #include "tests/peers/ModbusTcpPeer.h"
 #include "tests/peers/TcpListener.h"
@@ -27,36 +28,15 @@
 
 using Bytes = SerialPort::Bytes;
 using Clock = std::chrono::steady_clock;
+using gateway_test::Hex;
+using gateway_test::MbapReply;
+using gateway_test::ReadUntil;
 
 namespace {
 
 const Bytes kRequest(protocol::ReadRequest.begin(), protocol::ReadRequest.end());
 // Loopback delivers in well under a millisecond: this long, and what was sent has arrived.
 constexpr std::chrono::milliseconds kNothingDue{200};
-
-std::string Hex(const Bytes& bytes) {
-    std::string text;
-    char cell[4];
-    for (const std::uint8_t byte : bytes) {
-        std::snprintf(cell, sizeof cell, "%02X ", byte);
-        text += cell;
-    }
-    return text;
-}
-
-// Reads as ticks do until `count` bytes came, or the wait is over: generous where bytes are
-// due, short where none may come.
-Bytes ReadUntil(SerialPort& port, std::size_t count,
-                std::chrono::milliseconds wait = std::chrono::seconds(5)) {
-    const auto deadline = Clock::now() + wait;
-    Bytes received;
-    while (received.size() < count && Clock::now() < deadline) {
-        const Bytes more = port.ReadQueued();
-        received.insert(received.end(), more.begin(), more.end());
-        if (more.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return received;
-}
 
 std::unique_ptr<SerialPort> PortFor(const std::string& name) {
     return MakeGatewayPort(name, *ParseGatewayAddress(name));
@@ -113,23 +93,6 @@ public:
 private:
     int fd_;
 };
-
-// A Modbus TCP reply to transaction `id` carrying `first` in register 0x0200.
-Bytes MbapReply(std::uint16_t id, std::uint16_t first) {
-    return {static_cast<std::uint8_t>(id >> 8),
-            static_cast<std::uint8_t>(id),
-            0,
-            0,
-            0,
-            7,
-            1,
-            3,
-            4,
-            static_cast<std::uint8_t>(first >> 8),
-            static_cast<std::uint8_t>(first),
-            0,
-            0};
-}
 
 std::optional<float> Decoded(const Bytes& reply) {
     const protocol::DecodedReply decoded =
@@ -273,10 +236,7 @@ TEST(ModbusTcp, AFloodIsReadACapATickAndTheNextReplyStillCounts) {
     Connection gateway(listener);
     ASSERT_TRUE(gateway.accepted());
 
-    const Bytes stray = {0xAA, 0xAA, 0, 0, 0, 2, 1, 3};
-    Bytes flood;
-    while (flood.size() < (3u << 20))
-        flood.insert(flood.end(), stray.begin(), stray.end());
+    const Bytes flood = gateway_test::StrayFrames(3u << 20);
     // Queued before the first tick, as far as the system takes it, so that a tick without a
     // cap would find the flood whole.
     const std::size_t queued = gateway.sendWhatFits(flood);

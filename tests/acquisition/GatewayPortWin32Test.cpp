@@ -4,43 +4,22 @@
 #include "acquisition/gateway/GatewayAddress.h"
 #include "acquisition/gateway/GatewayPort.h"
 #include "protocol/SensorFrames.h"
+#include "tests/acquisition/GatewayTestBytes.h"
 
 #include <winsock2.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
 #include <string>
-#include <thread>
 
 using Bytes = SerialPort::Bytes;
-using Clock = std::chrono::steady_clock;
+using gateway_test::Hex;
+using gateway_test::MbapReply;
+using gateway_test::ReadUntil;
 
 namespace {
 
 const Bytes kRequest(protocol::ReadRequest.begin(), protocol::ReadRequest.end());
-
-std::string Hex(const Bytes& bytes) {
-    std::string text;
-    char cell[4];
-    for (const std::uint8_t byte : bytes) {
-        std::snprintf(cell, sizeof cell, "%02X ", byte);
-        text += cell;
-    }
-    return text;
-}
-
-Bytes ReadUntil(SerialPort& port, std::size_t count) {
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
-    Bytes received;
-    while (received.size() < count && Clock::now() < deadline) {
-        const Bytes more = port.ReadQueued();
-        received.insert(received.end(), more.begin(), more.end());
-        if (more.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return received;
-}
 
 // A listening socket on 127.0.0.1 at a free port, and the one connection it accepts.
 class Gateway {
@@ -120,8 +99,6 @@ std::unique_ptr<SerialPort> PortFor(const std::string& name) {
     return MakeGatewayPort(name, *ParseGatewayAddress(name));
 }
 
-const Bytes kAnswer = {0, 1, 0, 0, 0, 7, 1, 3, 4, 0x02, 0x17, 0, 0};
-
 } // namespace
 
 TEST(GatewayPortWin32, ARequestGoesOutAndItsReplyComesBack) {
@@ -131,7 +108,7 @@ TEST(GatewayPortWin32, ARequestGoesOutAndItsReplyComesBack) {
     ASSERT_TRUE(gateway.accept());
     ASSERT_TRUE(port->SendBytes(kRequest));
     EXPECT_EQ(Hex(gateway.receive(12)), "00 01 00 00 00 06 01 03 02 00 00 02 ");
-    gateway.send(kAnswer);
+    gateway.send(MbapReply(1, 0x0217));
     EXPECT_EQ(Hex(ReadUntil(*port, 9)), "01 03 04 02 17 00 00 4B 8F ");
 }
 
@@ -142,10 +119,7 @@ TEST(GatewayPortWin32, AFloodIsReadACapATick) {
     const auto port = PortFor(gateway.name());
     port->OpenPort();
     ASSERT_TRUE(gateway.accept());
-    const Bytes stray = {0xAA, 0xAA, 0, 0, 0, 2, 1, 3};
-    Bytes flood;
-    while (flood.size() < (1u << 20))
-        flood.insert(flood.end(), stray.begin(), stray.end());
+    const Bytes flood = gateway_test::StrayFrames(1u << 20);
     if (gateway.sendWhatFits(flood) < flood.size())
         GTEST_SKIP() << "the system does not queue a megabyte unread";
 
@@ -162,7 +136,7 @@ TEST(GatewayPortWin32, AFloodIsReadACapATick) {
 
     port->SendBytes(kRequest);
     EXPECT_EQ(gateway.receive(12).size(), 12u);
-    gateway.send(kAnswer);
+    gateway.send(MbapReply(1, 0x0217));
     EXPECT_EQ(Hex(ReadUntil(*port, 9)), "01 03 04 02 17 00 00 4B 8F ");
 }
 
