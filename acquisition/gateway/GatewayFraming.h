@@ -24,7 +24,8 @@ std::unique_ptr<GatewayFraming> RtuOverTcpFraming();
 
 // A Modbus TCP gateway. Each request goes out as an MBAP header (a transaction id that
 // grows with every request, protocol 0, the length, the unit id, which is the request's
-// slave address) and the request's PDU, without check bytes. A reply with the current
-// transaction id comes back as the RTU frame it stands for: address, PDU, check bytes. A
-// reply to an earlier request is dropped.
+// slave address) and the request's PDU, without check bytes. The reply with the current
+// transaction id comes back, once, as the RTU frame it stands for: address, PDU, check bytes.
+// A reply to an earlier request, one that comes before any request, and a second copy are
+// dropped. The cost is linear in what arrived.
 std::unique_ptr<GatewayFraming> ModbusTcpFraming();

@@ -1,6 +1,9 @@
 #include "acquisition/gateway/GatewayPort.h"
 
 #include "acquisition/serial/PortMessages.h"
+#include "protocol/ModbusCRC.h"
+
+#include <span>
 
 namespace {
 
@@ -14,6 +17,15 @@ constexpr std::chrono::milliseconds kRetryInterval{500};
 
 std::string Failure(const char* text, const std::string& reason) {
     return std::string(text) + " (" + reason + ")";
+}
+
+// What a tick that met a flood hands over: the shortest reply, whose check bytes cannot match.
+SerialPort::Bytes Garbled() {
+    SerialPort::Bytes frame(7, 0);
+    const protocol::CheckBytes check = protocol::ModbusCRC(std::span(frame).first(5));
+    frame[5] = static_cast<std::uint8_t>(~check[0]);
+    frame[6] = check[1];
+    return frame;
 }
 
 } // namespace
@@ -54,6 +66,7 @@ void GatewayPort::requireOpen() const {
 
 void GatewayPort::startOver() {
     arrived_.clear();
+    flooded_ = false;
 }
 
 bool GatewayPort::SendBytes(const Bytes& bytes) {
@@ -70,14 +83,24 @@ bool GatewayPort::SendBytes(const Bytes& bytes) {
 
 SerialPort::Bytes GatewayPort::ReadQueued() {
     requireOpen();
+    Bytes received;
     try {
-        const Bytes received = stream_.readAvailable();
-        arrived_.insert(arrived_.end(), received.begin(), received.end());
+        received = stream_.readAvailable(kReadCap + 1);
     } catch (const TcpStream::Closed& closed) {
         throw PortGone(Failure(kReadFailedText, closed.what()));
     } catch (const std::runtime_error& error) {
         throw std::runtime_error(Failure(kReadFailedText, error.what()));
     }
+    if (received.size() > kReadCap) {
+        arrived_.clear();
+        flooded_ = true;
+    }
+    if (flooded_) {
+        if (!received.empty()) return Garbled();
+        flooded_ = false; // quiet: the next reply begins a frame of its own
+        return {};
+    }
+    arrived_.insert(arrived_.end(), received.begin(), received.end());
     return framing_->reply(arrived_);
 }
 

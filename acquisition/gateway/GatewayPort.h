@@ -19,8 +19,16 @@
 // (PortGone); TryReopen then connects again to the address found at the open, without
 // waiting: each call starts an attempt or looks whether it has completed. A gateway that
 // accepts the connection but never answers is a silent sensor, like a serial one.
+//
+// A tick reads at most kReadCap bytes (and one more, to tell). More is no gateway's reply but
+// a flood: it is dropped, and the tick hands over a frame that fails its check, so the
+// acquisition treats it as any garbled reply, silently. Whatever else arrives is dropped too
+// until a tick finds the connection quiet: a stream cut in the middle has no frame boundary to
+// resume on.
 class GatewayPort final : public SerialPort {
 public:
+    static constexpr std::size_t kReadCap = 64 * 1024;
+
     GatewayPort(std::string name, GatewayAddress address, std::unique_ptr<GatewayFraming> framing);
 
     void SetDeviceName(const std::string&) override {} // the address is the port's own
@@ -43,6 +51,7 @@ private:
     std::size_t nextEndpoint_ = 0;
     TcpStream::Clock::time_point nextAttempt_{};
     Bytes arrived_;
+    bool flooded_ = false; // dropping everything until the connection is quiet
 };
 
 // The port for a gateway's name as the operator typed it.

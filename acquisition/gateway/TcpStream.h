@@ -1,5 +1,7 @@
 #pragma once
 
+#include "acquisition/gateway/TcpStreamSystem.h"
+
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -10,7 +12,7 @@
 // One TCP connection to a gateway, never blocking longer than it is told. Failures are
 // std::runtime_error whose what() is the system's reason ("Connection refused", ...); a
 // connection that the peer closed or reset, or that keepalive found dead, is a
-// TcpStream::Closed. One implementation per platform.
+// TcpStream::Closed. The system calls under it are TcpStreamSystem.h's, one file per platform.
 class TcpStream {
 public:
     using Bytes = std::vector<std::uint8_t>;
@@ -49,21 +51,17 @@ public:
     bool isConnecting() const { return socket_ && connecting_; }
     void close();
 
-    // Everything that has arrived, at once; empty when nothing has.
-    Bytes readAvailable();
+    // What has arrived, up to `limit` bytes; empty when nothing has. Reads no further than
+    // `limit`, so that a peer sending without end cannot hold the caller.
+    Bytes readAvailable(std::size_t limit);
     // Hands `bytes` to the system without waiting; false when it took fewer.
     bool write(const Bytes& bytes);
 
 private:
-    // The system's lookup, without a time limit; one per platform.
-    static std::vector<Endpoint> LookUp(const std::string& host, std::uint16_t port);
+    // Begins a connect; 0, or the system's error when it failed at once.
+    int startConnect(const Endpoint& endpoint);
 
-    // The system's socket, closed by each platform's own means.
-    struct Socket;
-    struct SocketCloser {
-        void operator()(Socket* socket) const;
-    };
-    std::unique_ptr<Socket, SocketCloser> socket_;
+    tcp_system::OwnedSocket socket_;
     bool connecting_ = false;
     std::string closedReason_; // the peer's end, met after bytes that came before it
 };

@@ -4,18 +4,22 @@
 #include "acquisition/gateway/GatewayPort.h"
 #include "acquisition/gateway/GatewayAddress.h"
 #include "protocol/SensorFrames.h"
+#include "tests/acquisition/GatewayTestBytes.h"
 #include "tests/peers/ModbusSlavePeer.h"
 #include "tests/peers/ModbusTcpPeer.h"
 #include "tests/peers/TcpListener.h"
 
 #include <gtest/gtest.h>
 
+#include <linux/sockios.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -24,36 +28,15 @@
 
 using Bytes = SerialPort::Bytes;
 using Clock = std::chrono::steady_clock;
+using gateway_test::Hex;
+using gateway_test::MbapReply;
+using gateway_test::ReadUntil;
 
 namespace {
 
 const Bytes kRequest(protocol::ReadRequest.begin(), protocol::ReadRequest.end());
 // Loopback delivers in well under a millisecond: this long, and what was sent has arrived.
 constexpr std::chrono::milliseconds kNothingDue{200};
-
-std::string Hex(const Bytes& bytes) {
-    std::string text;
-    char cell[4];
-    for (const std::uint8_t byte : bytes) {
-        std::snprintf(cell, sizeof cell, "%02X ", byte);
-        text += cell;
-    }
-    return text;
-}
-
-// Reads as ticks do until `count` bytes came, or the wait is over: generous where bytes are
-// due, short where none may come.
-Bytes ReadUntil(SerialPort& port, std::size_t count,
-                std::chrono::milliseconds wait = std::chrono::seconds(5)) {
-    const auto deadline = Clock::now() + wait;
-    Bytes received;
-    while (received.size() < count && Clock::now() < deadline) {
-        const Bytes more = port.ReadQueued();
-        received.insert(received.end(), more.begin(), more.end());
-        if (more.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return received;
-}
 
 std::unique_ptr<SerialPort> PortFor(const std::string& name) {
     return MakeGatewayPort(name, *ParseGatewayAddress(name));
@@ -68,6 +51,7 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     bool accepted() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
     // Exactly `count` bytes from the port, or what came within the wait.
     Bytes receive(std::size_t count) {
         Bytes bytes;
@@ -85,6 +69,22 @@ public:
     void send(const Bytes& bytes) {
         ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
     }
+    // Hands the system as much of `bytes` as it takes now; how much that was.
+    std::size_t sendWhatFits(const Bytes& bytes) {
+        std::size_t sent = 0;
+        while (sent < bytes.size()) {
+            const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_DONTWAIT);
+            if (n <= 0) break;
+            sent += static_cast<std::size_t>(n);
+        }
+        return sent;
+    }
+    // Bytes sent that the port's side has not yet received.
+    int unreceived() const {
+        int count = 0;
+        ::ioctl(fd_, SIOCOUTQ, &count);
+        return count;
+    }
     void close() {
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
@@ -93,23 +93,6 @@ public:
 private:
     int fd_;
 };
-
-// A Modbus TCP reply to transaction `id` carrying `first` in register 0x0200.
-Bytes MbapReply(std::uint16_t id, std::uint16_t first) {
-    return {static_cast<std::uint8_t>(id >> 8),
-            static_cast<std::uint8_t>(id),
-            0,
-            0,
-            0,
-            7,
-            1,
-            3,
-            4,
-            static_cast<std::uint8_t>(first >> 8),
-            static_cast<std::uint8_t>(first),
-            0,
-            0};
-}
 
 std::optional<float> Decoded(const Bytes& reply) {
     const protocol::DecodedReply decoded =
@@ -240,6 +223,48 @@ TEST(ModbusTcp, OnlyTheReplyToTheLatestRequestCounts) {
     EXPECT_EQ(Hex(exception), "01 83 02 C0 F1 ") << "the exception as the line carries it";
     EXPECT_EQ(protocol::DecodeReply(exception, protocol::SensorType::Distance).outcome,
               protocol::ReplyOutcome::Short);
+}
+
+// Something on the gateway's connection sends megabytes of frames that are no reply. A tick
+// reads at most the cap and drops it: the flood takes at least as many ticks as it holds caps,
+// none of them a reading, each like a garbled reply. Once the connection is quiet, the next
+// reply is read as ever.
+TEST(ModbusTcp, AFloodIsReadACapATickAndTheNextReplyStillCounts) {
+    peers::TcpListener listener;
+    const auto port = PortFor("tcp://127.0.0.1:" + std::to_string(listener.port()));
+    port->OpenPort();
+    Connection gateway(listener);
+    ASSERT_TRUE(gateway.accepted());
+
+    const Bytes flood = gateway_test::StrayFrames(3u << 20);
+    // Queued before the first tick, as far as the system takes it, so that a tick without a
+    // cap would find the flood whole.
+    const std::size_t queued = gateway.sendWhatFits(flood);
+    std::atomic<bool> sent = false;
+    std::thread rest([&] {
+        gateway.send({flood.begin() + static_cast<std::ptrdiff_t>(queued), flood.end()});
+        sent = true;
+    });
+
+    const std::size_t atLeast =
+        (flood.size() + GatewayPort::kReadCap) / (GatewayPort::kReadCap + 1);
+    std::size_t ticks = 0;
+    std::size_t garbled = 0;
+    for (; ticks < 100 * atLeast; ++ticks) {
+        const Bytes reply = port->ReadQueued();
+        if (reply.empty() && sent && gateway.unreceived() == 0) break; // all read, and quiet
+        const auto outcome = protocol::DecodeReply(reply, protocol::SensorType::Distance).outcome;
+        EXPECT_NE(outcome, protocol::ReplyOutcome::Good) << "tick " << ticks;
+        if (outcome == protocol::ReplyOutcome::BadCheck) ++garbled;
+    }
+    rest.join();
+    EXPECT_GE(ticks, atLeast) << "a tick read more than the cap";
+    EXPECT_GE(garbled, 1u);
+
+    port->SendBytes(kRequest); // transaction 1
+    EXPECT_EQ(gateway.receive(12).size(), 12u);
+    gateway.send(MbapReply(1, 535));
+    EXPECT_EQ(Decoded(ReadUntil(*port, 9)), 535.0f);
 }
 
 TEST(ModbusTcp, AGatewayThatClosesIsGoneAfterWhatItSent) {
