@@ -1,6 +1,5 @@
 #include "datalog/Replot.h"
 
-#include "datalog/LogFile.h"
 #include "datalog/LogLine.h"
 #include "numbers/NumberText.h"
 
@@ -43,14 +42,6 @@ void ReplotLog(const LogText& log, char decimalSeparator, std::uint64_t& sampleC
         ++sampleCounter;
         return true;
     });
-}
-
-void OpenLogFile(LogText& log, const QString& path, char decimalSeparator,
-                 std::uint64_t& sampleCounter,
-                 const std::function<void(double x, double y)>& addPoint) {
-    const QString text = ReadLogFile(path);
-    log.replaceText(text);
-    ReplotLog(log, decimalSeparator, sampleCounter, addPoint);
 }
 
 } // namespace datalog

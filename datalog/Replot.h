@@ -27,11 +27,4 @@ std::optional<float> ReplotValueOf(std::string_view utf8Line, char decimalSepara
 void ReplotLog(const LogText& log, char decimalSeparator, std::uint64_t& sampleCounter,
                const std::function<void(double x, double y)>& addPoint);
 
-// Opens a saved log in place of the current one and replots it. The file is read
-// before anything changes, so a file that cannot be read leaves the log, the chart
-// and `sampleCounter` as they were. The opened text counts as saved.
-void OpenLogFile(LogText& log, const QString& path, char decimalSeparator,
-                 std::uint64_t& sampleCounter,
-                 const std::function<void(double x, double y)>& addPoint);
-
 } // namespace datalog
