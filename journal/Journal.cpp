@@ -110,8 +110,7 @@ void Journal::append(QStringView piece) {
     write(appended_);
 }
 
-// A tick's line is ASCII: its bytes are made on the stack and in a buffer kept from tick to tick,
-// so that a tick allocates nothing.
+// A tick's line is ASCII: its bytes are made on the stack, then in a buffer kept from tick to tick.
 void Journal::encodeAppended(QStringView piece) {
     QVarLengthArray<char, 64> ascii;
     for (const QChar c : piece) {
