@@ -9,11 +9,12 @@ foreach(name IN ITEMS open append)
   add_executable(bench_datalog_${name}
     ${CMAKE_CURRENT_LIST_DIR}/datalog_${name}.cpp
     ${CMAKE_CURRENT_LIST_DIR}/datalog_support.h)
-  target_link_libraries(bench_datalog_${name} PRIVATE memolog_baseline appcore benchmark::benchmark)
+  target_link_libraries(bench_datalog_${name} PRIVATE memolog_baseline appcore datalog_testsupport
+                        benchmark::benchmark)
   target_compile_options(bench_datalog_${name} PRIVATE ${PROJECT_WARNINGS})
 endforeach()
 
 # The journal of the log: a restore against an open, and a soak of the window's real targets.
 add_executable(bench_journal ${CMAKE_CURRENT_LIST_DIR}/journal.cpp)
-target_link_libraries(bench_journal PRIVATE appcore benchmark::benchmark)
+target_link_libraries(bench_journal PRIVATE appcore datalog_testsupport benchmark::benchmark)
 target_compile_options(bench_journal PRIVATE ${PROJECT_WARNINGS})

@@ -15,6 +15,7 @@
 #include "bench/datalog_support.h"
 #include "datalog/Replot.h"
 #include "numbers/NumberText.h"
+#include "tests/datalog/WholeLogFiles.h"
 
 #include <QPlainTextEdit>
 

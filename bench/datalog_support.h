@@ -1,7 +1,7 @@
 #pragma once
 
-#include "datalog/LogFile.h"
 #include "datalog/LogLine.h"
+#include "tests/datalog/WholeLogFiles.h"
 
 #include <QApplication>
 #include <QFile>

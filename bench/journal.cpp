@@ -14,13 +14,14 @@
 #include "app/WindowTargets.h"
 #include "bench/datalog_support.h"
 #include "chart/LiveChartSetUp.h"
+#include "datalog/LineBreaks.h"
+#include "datalog/Replot.h"
 #include "journal/JournalRecovery.h"
 #include "journal/JournalState.h"
 #include "journal/JournaledLog.h"
-#include "datalog/LineBreaks.h"
-#include "datalog/Replot.h"
 #include "logview/LogView.h"
 #include "logview/LogViewText.h"
+#include "tests/datalog/WholeLogFiles.h"
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QDateTime>
@@ -191,7 +192,11 @@ void BM_Soak(benchmark::State& state) {
     }
 }
 // 1M at the flushing of 50 readings a second; 30M (memory at 1M, 10M and 30M) flushed less often.
-BENCHMARK(BM_Soak)->Args({1'000'000, 50})->Args({30'000'000, 50'000})->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_Soak)
+    ->Args({1'000'000, 50})
+    ->Args({30'000'000, 50'000})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 
 } // namespace
 

@@ -4,6 +4,7 @@ foreach(name IN ITEMS open append)
   add_executable(bench_logview_${name}
     ${CMAKE_CURRENT_LIST_DIR}/logview_${name}.cpp
     ${CMAKE_CURRENT_LIST_DIR}/datalog_support.h)
-  target_link_libraries(bench_logview_${name} PRIVATE logview appcore benchmark::benchmark)
+  target_link_libraries(bench_logview_${name} PRIVATE logview appcore datalog_testsupport
+                        benchmark::benchmark)
   target_compile_options(bench_logview_${name} PRIVATE ${PROJECT_WARNINGS})
 endforeach()

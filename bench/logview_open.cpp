@@ -15,6 +15,7 @@
 #include "datalog/Replot.h"
 #include "logview/LogView.h"
 #include "logview/LogViewText.h"
+#include "tests/datalog/WholeLogFiles.h"
 
 #include <cstdint>
 #include <memory>

@@ -29,13 +29,14 @@
 #include "app/MainWindow.h"
 #include "bench/logview_support.h"
 #include "chart/ChartWidget.h"
+#include "datalog/Replot.h"
+#include "dialogs/QtDialogs.h"
 #include "journal/Journal.h"
 #include "journal/JournalState.h"
 #include "journal/JournaledLog.h"
-#include "datalog/Replot.h"
-#include "dialogs/QtDialogs.h"
 #include "logview/LogView.h"
 #include "logview/LogViewText.h"
+#include "tests/datalog/WholeLogFiles.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -90,20 +90,6 @@ void WriteSavedLog(const QByteArray& bytes, const QString& path) {
     }
 }
 
-void SaveLogFile(const QString& text, const QString& path) {
-    WriteSavedLog(SavedBytes(text), path);
-}
-
-QString ReadLogFile(const QString& path, qint64 capacity) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) cannotOpen(path);
-    QByteArray bytes = readAtMost(file, capacity);
-    // What follows a zero byte is not text of ours (a UTF-16 file, for one): the log stops there.
-    const qsizetype zero = bytes.indexOf('\0');
-    if (zero >= 0) bytes.truncate(zero);
-    return WithPlainLineBreaks(QString::fromLocal8Bit(bytes));
-}
-
 LogFileReader::LogFileReader(const QString& path, qint64 capacity)
     : file_(path), capacity_(capacity), localIsUtf8_(LocalEncodingIsUtf8()) {
     if (!file_.open(QIODevice::ReadOnly)) cannotOpen(path);
@@ -129,7 +115,7 @@ QByteArray LogFileReader::next() {
         atEnd_ = !readMore();
         QByteArrayView text(raw_);
         // What follows a zero byte is not text of ours: the log stops there. The rest is still
-        // read, so that a file too large or unreadable fails as ReadLogFile fails.
+        // read, so that a file too large or unreadable fails as wholeText() fails.
         const auto* zero = static_cast<const char*>(std::memchr(text.data(), 0, text.size()));
         if (zero) text = text.first(zero - text.data());
         textEnded_ = atEnd_ || zero;
@@ -158,17 +144,20 @@ QByteArray LogFileReader::next() {
     return std::exchange(carry_, QByteArray());
 }
 
-// Any other encoding than UTF-8 is decoded whole, as ReadLogFile decodes it, and handed out as
-// UTF-8: slower, and as large as the text, but the same text.
+QString LogFileReader::wholeText() {
+    textEnded_ = atEnd_ = true;
+    QByteArray bytes = readAtMost(file_, capacity_);
+    read_ = bytes.size();
+    // What follows a zero byte is not text of ours (a UTF-16 file, for one): the log stops there.
+    const qsizetype zero = bytes.indexOf('\0');
+    if (zero >= 0) bytes.truncate(zero);
+    return WithPlainLineBreaks(QString::fromLocal8Bit(bytes));
+}
+
+// Any other encoding than UTF-8 is decoded whole and handed out as UTF-8: slower, and as large
+// as the text, but the same text.
 QByteArray LogFileReader::nextConverted() {
-    if (!textEnded_) {
-        textEnded_ = atEnd_ = true;
-        QByteArray bytes = readAtMost(file_, capacity_);
-        read_ = bytes.size();
-        const qsizetype zero = bytes.indexOf('\0');
-        if (zero >= 0) bytes.truncate(zero);
-        converted_ = WithPlainLineBreaks(QString::fromLocal8Bit(bytes)).toUtf8();
-    }
+    if (!textEnded_) converted_ = wholeText().toUtf8();
     const qsizetype left = converted_.size() - convertedAt_;
     if (left == 0) return {};
     qsizetype length = std::min<qsizetype>(left, kPieceBytes);

@@ -14,29 +14,22 @@ namespace datalog {
 // 30 million readings is about 480 MB; no log of a real run comes near this.
 inline constexpr qint64 kLogFileCapacity = qint64{2} * 1024 * 1024 * 1024;
 
-// Writes `text` with CR LF line breaks, in the locale's encoding, no byte-order mark, into the
-// file at `path` as ReplaceFileContents does (datalog/FileReplace.h): the file stays the same
-// file (its links, mode, owner and group are kept), and a failed save leaves a regular file
-// whole and no partial file behind. Throws "Cannot create file <path>" or "Stream write error".
-void SaveLogFile(const QString& text, const QString& path);
-
-// The two halves of SaveLogFile, for a log that is encoded a piece at a time: the bytes a save
-// writes for `text` (concatenated, the pieces of a text give the bytes of the whole, as long as
-// no piece ends between the two halves of a surrogate pair), and the writing of them.
+// A save, for a log that is encoded a piece at a time: the bytes it writes for `text` (CR LF
+// line breaks, the locale's encoding, no byte-order mark; concatenated, the pieces of a text
+// give the bytes of the whole, as long as no piece ends between the two halves of a surrogate
+// pair), and the writing of them into the file at `path` as ReplaceFileContents does
+// (datalog/FileReplace.h): the file stays the same file (its links, mode, owner and group are
+// kept), and a failed save leaves a regular file whole and no partial file behind. The writing
+// throws "Cannot create file <path>" or "Stream write error".
 QByteArray SavedBytes(QStringView text);
 void WriteSavedLog(const QByteArray& bytes, const QString& path);
 
-// The file's text up to its first zero byte, decoded from the locale's encoding,
-// with every line break (CR LF, lone CR, lone LF) made '\n'. Throws
-// "Cannot open file <path>", "Text exceeds memo capacity" for a file larger than
-// `capacity` bytes, or "Stream read error".
-QString ReadLogFile(const QString& path, qint64 capacity = kLogFileCapacity);
-
-// The same text as ReadLogFile's, read a piece at a time and handed out as UTF-8: a large log
-// is never held whole, as bytes or as UTF-16. Each piece is whole lines, each with its '\n',
-// but for the text's last line where that has none. The errors are ReadLogFile's, with the
-// same wording, thrown where they are met: opening and the size the file reports on
-// construction, reading and what was read by next().
+// A log file's text: up to its first zero byte, decoded from the locale's encoding, with every
+// line break (CR LF, lone CR, lone LF) made '\n'. It is read a piece at a time and handed out as
+// UTF-8, so that a large log is never held whole, as bytes or as UTF-16; or, for a small one,
+// all at once. Throws "Cannot open file <path>" and "Text exceeds memo capacity" for a file that
+// reports more than `capacity` bytes on construction; "Stream read error", and the capacity's
+// error for what was read, where they are met.
 class LogFileReader {
 public:
     static constexpr qint64 kPieceBytes = qint64{1} << 20;
@@ -47,8 +40,12 @@ public:
     qint64 size() const { return size_; }
     qint64 bytesRead() const { return read_; }
 
-    // The text's next piece; empty once it has all been handed out.
+    // The text's next piece; empty once it has all been handed out. Each piece is whole lines,
+    // each with its '\n', but for the text's last line where that has none.
     QByteArray next();
+
+    // The whole text at once, in place of the pieces: for a reader that has handed out none.
+    QString wholeText();
 
 private:
     // Up to kPieceBytes more of the file into `raw_`; false at its end.

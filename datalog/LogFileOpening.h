@@ -45,7 +45,7 @@ public:
     // `journal` may be null: the open then writes no copy of the text.
     LogFileOpening(QString path, char decimalSeparator, OpenedTextCopy* journal);
 
-    // Throws the file's errors, worded as ReadLogFile words them. False when `progress` stopped
+    // Throws the file's errors, worded as LogFileReader words them. False when `progress` stopped
     // the open; what was made so far is then of no use.
     bool run(const TextPiece& text, const Progress& progress);
 

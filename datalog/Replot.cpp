@@ -1,6 +1,6 @@
 #include "datalog/Replot.h"
 
-#include "datalog/LogFile.h"
+#include "datalog/LogLine.h"
 #include "numbers/NumberText.h"
 
 #include <string>
@@ -24,9 +24,10 @@ void toUtf8(QStringView text, std::string& out) {
 } // namespace
 
 std::optional<float> ReplotValueOf(std::string_view utf8Line, char decimalSeparator) {
-    const std::size_t comma = utf8Line.find(',');
-    if (comma == std::string_view::npos) return std::nullopt;
-    return numbers::ToSingle(numbers::TextToFloat(utf8Line.substr(comma + 1), decimalSeparator));
+    // The time of day is not read: the replot plots a line's value at its place in the log.
+    const std::optional<LogLineFields> fields = ReadLogLine(utf8Line);
+    if (!fields) return std::nullopt;
+    return numbers::ToSingle(numbers::TextToFloat(fields->value, decimalSeparator));
 }
 
 void ReplotLog(const LogText& log, char decimalSeparator, std::uint64_t& sampleCounter,
@@ -41,14 +42,6 @@ void ReplotLog(const LogText& log, char decimalSeparator, std::uint64_t& sampleC
         ++sampleCounter;
         return true;
     });
-}
-
-void OpenLogFile(LogText& log, const QString& path, char decimalSeparator,
-                 std::uint64_t& sampleCounter,
-                 const std::function<void(double x, double y)>& addPoint) {
-    const QString text = ReadLogFile(path);
-    log.replaceText(text);
-    ReplotLog(log, decimalSeparator, sampleCounter, addPoint);
 }
 
 } // namespace datalog

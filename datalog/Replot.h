@@ -11,9 +11,10 @@
 
 namespace datalog {
 
-// What the replot reads from one line of the log: the text after its first comma, as a number
-// in the form of `decimalSeparator`, rounded to a 32-bit float; nullopt for a line without a
-// comma. `utf8Line` is the line as UTF-8. Throws as ReplotLog does.
+// What the replot reads from one line of the log: the value text ReadLogLine finds after its
+// first comma, as a number typed in the form of `decimalSeparator` (numbers::TextToFloat), rounded
+// to a 32-bit float; nullopt for a line without a comma. `utf8Line` is the line as UTF-8. Throws
+// as ReplotLog does.
 std::optional<float> ReplotValueOf(std::string_view utf8Line, char decimalSeparator);
 
 // Puts the log's values back on the chart: `sampleCounter` starts again at 0 and, for
@@ -25,12 +26,5 @@ std::optional<float> ReplotValueOf(std::string_view utf8Line, char decimalSepara
 // the points before it stay added and `sampleCounter` counts them.
 void ReplotLog(const LogText& log, char decimalSeparator, std::uint64_t& sampleCounter,
                const std::function<void(double x, double y)>& addPoint);
-
-// Opens a saved log in place of the current one and replots it. The file is read
-// before anything changes, so a file that cannot be read leaves the log, the chart
-// and `sampleCounter` as they were. The opened text counts as saved.
-void OpenLogFile(LogText& log, const QString& path, char decimalSeparator,
-                 std::uint64_t& sampleCounter,
-                 const std::function<void(double x, double y)>& addPoint);
 
 } // namespace datalog

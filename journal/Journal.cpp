@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cerrno>
@@ -109,17 +110,18 @@ void Journal::append(QStringView piece) {
     write(appended_);
 }
 
-// A tick's line is ASCII: its bytes are made in place, in a buffer kept from tick to tick.
+// A tick's line is ASCII: its bytes are made on the stack, then in a buffer kept from tick to tick.
 void Journal::encodeAppended(QStringView piece) {
-    appended_.resize(0);
+    QVarLengthArray<char, 64> ascii;
     for (const QChar c : piece) {
         if (c.unicode() >= 0x80) {
             appended_ = OnDisk(piece);
             return;
         }
-        if (c == u'\n') appended_ += '\r';
-        appended_ += static_cast<char>(c.unicode());
+        ascii.append(static_cast<char>(c.unicode()));
     }
+    appended_.resize(0);
+    datalog::AppendWithCrLf(QByteArrayView(ascii.data(), ascii.size()), appended_);
 }
 
 void Journal::write(const QByteArray& bytes) {

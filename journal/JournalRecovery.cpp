@@ -1,24 +1,18 @@
 #include "journal/JournalRecovery.h"
 
+#include "datalog/LineBreaks.h"
+#include "datalog/LogLine.h"
 #include "journal/JournalFile.h"
 #include "journal/JournalState.h"
-#include "datalog/LineBreaks.h"
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 
 #include <algorithm>
+#include <string_view>
 
 namespace journal {
 namespace {
-
-// A reading's line as the log writes it: hh:mm:ss, then a value with one decimal after
-// either separator. A write cut short leaves something else.
-bool IsWholeLogLine(const QByteArray& line) {
-    static const QRegularExpression pattern(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d,-?\\d+[.,]\\d$"));
-    return pattern.match(QString::fromLatin1(line)).hasMatch();
-}
 
 // How many of `bytes` can be trusted, given that the first `syncedBytes` reached the disk.
 qint64 SoundLength(const QByteArray& bytes, qint64 syncedBytes) {
@@ -32,7 +26,10 @@ qint64 SoundLength(const QByteArray& bytes, qint64 syncedBytes) {
     // A line whose break was cut halfway is whole without it.
     const bool cutBreak = lastLine.endsWith('\r');
     if (cutBreak) lastLine.chop(1);
-    if (IsWholeLogLine(lastLine)) return length - (cutBreak ? 1 : 0);
+    // A reading written whole is kept; a write cut short leaves something else. The journal does
+    // not know the locale of the run that wrote it, so either decimal separator will do.
+    const std::string_view lastLineText(lastLine.constData(), std::size_t(lastLine.size()));
+    if (datalog::IsWholeLogLine(lastLineText)) return length - (cutBreak ? 1 : 0);
     return lastLineStart;
 }
 
@@ -104,7 +101,8 @@ JournalText ReadJournal(const QString& path) {
     const QByteArray bytes = file.readAll();
     result.soundBytes = SoundLength(bytes, ReadJournalState(path).syncedBytes);
     result.damaged = result.soundBytes < bytes.size();
-    result.text = datalog::WithPlainLineBreaks(QString::fromLocal8Bit(bytes.left(result.soundBytes)));
+    result.text =
+        datalog::WithPlainLineBreaks(QString::fromLocal8Bit(bytes.left(result.soundBytes)));
     result.lines = LineCount(result.text);
     return result;
 }

@@ -2,12 +2,12 @@
 // text it makes are what the open made before (ReadLogFile, ReplotLog, Journal::startOver), and
 // a stopped open leaves nothing behind.
 #include "datalog/LogFileOpening.h"
-#include "journal/Journal.h"
-#include "journal/JournalState.h"
-#include "datalog/LogFile.h"
 #include "datalog/Replot.h"
 #include "datalog/Utf8Text.h"
+#include "journal/Journal.h"
+#include "journal/JournalState.h"
 #include "tests/datalog/LogFileTestSupport.h"
+#include "tests/datalog/WholeLogFiles.h"
 #include "tests/support/FakeLogText.h"
 #include "tests/support/NumberedLogLines.h"
 #include "tests/support/QtPrinters.h"

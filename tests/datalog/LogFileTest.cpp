@@ -1,6 +1,7 @@
 #include "datalog/LogFile.h"
 #include "datalog/Utf8Text.h"
 #include "tests/datalog/LogFileTestSupport.h"
+#include "tests/datalog/WholeLogFiles.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QDir>

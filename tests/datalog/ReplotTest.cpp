@@ -1,6 +1,6 @@
 #include "datalog/Replot.h"
-#include "datalog/LogFile.h"
 #include "datalog/LogLine.h"
+#include "tests/datalog/WholeLogFiles.h"
 #include "tests/support/FakeLogText.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/QtPrinters.h"

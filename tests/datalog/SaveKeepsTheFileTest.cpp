@@ -2,8 +2,8 @@
 // owner and group survive the save, and a save that cannot be made atomically is made in
 // place rather than refused, never at the cost of the file's contents.
 
-#include "datalog/LogFile.h"
 #include "tests/datalog/LogFileTestSupport.h"
+#include "tests/datalog/WholeLogFiles.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "logview/LogView.h"
-#include "datalog/LogFile.h"
 #include "datalog/LogLine.h"
 #include "logview/LogViewText.h"
+#include "tests/datalog/WholeLogFiles.h"
 #include "tests/support/LogTextContract.h"
 #include "tests/support/TestApplication.h"
 
