@@ -6,7 +6,13 @@
 #                `NAME_fuzz fuzz/<corpus>` grows the corpus in place.
 #
 # add_fuzz_target(NAME SOURCE file.cpp CORPUS dir LIBRARIES lib...)
+#
+# A cross build makes none: the parsers are the same code on every platform, and a replay built
+# for Windows would need the Wine prefix the test programs run in; the native build replays them.
 function(add_fuzz_target name)
+  if(CMAKE_CROSSCOMPILING)
+    return()
+  endif()
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "SOURCE;CORPUS" "LIBRARIES")
   add_executable(${name}_replay ${arg_SOURCE} ${PROJECT_SOURCE_DIR}/fuzz/ReplayCorpus.cpp)
   target_link_libraries(${name}_replay PRIVATE ${arg_LIBRARIES})
