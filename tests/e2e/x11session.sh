@@ -61,12 +61,30 @@ stop_all() {
   return 0
 }
 
-# Starts the program (with the options in the array PROGRAM_OPTIONS, if set) and waits until its
-# main window is mapped; sets WINDOW.
+# The program's visible window titled as the main window is, by its UTF-8 title: the legacy
+# title property that `xdotool search --name` reads is only ASCII where the C library has no
+# such locale compiled.
+main_window_of() {
+  local window
+  for window in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
+    xprop -id "$window" _NET_WM_NAME 2>/dev/null | grep -q '"澜珀-传感器实时监测软件"' && {
+      echo "$window"; return 0; }
+  done
+  return 0
+}
+
+# Starts the program (with the options in the array PROGRAM_OPTIONS, and the environment settings
+# in PROGRAM_ENVIRONMENT, if set) and waits until its main window is mapped; sets WINDOW.
 start_program() {
-  "$PROGRAM" ${PROGRAM_OPTIONS[@]+"${PROGRAM_OPTIONS[@]}"} &
+  env ${PROGRAM_ENVIRONMENT[@]+"${PROGRAM_ENVIRONMENT[@]}"} \
+    "$PROGRAM" ${PROGRAM_OPTIONS[@]+"${PROGRAM_OPTIONS[@]}"} &
   PROGRAM_PID=$!
-  WINDOW=$(timeout 30 xdotool search --sync --onlyvisible --name '澜珀-传感器实时监测软件' | head -n1)
+  WINDOW=""
+  for _ in $(seq 1 300); do
+    WINDOW=$(main_window_of "$PROGRAM_PID")
+    [ -n "$WINDOW" ] && break
+    sleep 0.1
+  done
   [ -n "$WINDOW" ] || { echo "main window did not appear"; return 1; }
   # Let the first paint finish before anyone looks at the screen.
   sleep 0.5
@@ -135,8 +153,9 @@ save_log_as() {
 # 23.1, 23.1, ...), each behind a time; sets COUNT to the number of lines.
 # The generator: state = state * 134775813 + 1 (mod 2^32), draw = high half of state * 10.
 # Each reading makes two draws and shows, plots and logs the first.
+# $2, where given, is the decimal separator the log was written with ('.' unless given).
 check_simulated_log() {
-  local state=0 drawn value line
+  local state=0 drawn value line separator=${2:-.}
   draw() {
     state=$(( (state * 134775813 + 1) & 0xFFFFFFFF ))
     drawn=$(( (state * 10) >> 32 ))
@@ -146,8 +165,8 @@ check_simulated_log() {
     line=${line%$'\r'}
     draw; value=$(( 20 + drawn ))
     draw
-    [[ "$line" =~ ^[0-2][0-9]:[0-5][0-9]:[0-5][0-9],${value}\.1$ ]] || {
-      echo "line $((COUNT + 1)) is '$line', expected a time and ${value}.1"; return 1; }
+    [[ "$line" =~ ^[0-2][0-9]:[0-5][0-9]:[0-5][0-9],${value}[${separator}]1$ ]] || {
+      echo "line $((COUNT + 1)) is '$line', expected a time and ${value}${separator}1"; return 1; }
     COUNT=$((COUNT + 1))
   done < "$1"
 }
