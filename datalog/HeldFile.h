@@ -42,7 +42,7 @@ bool SyncFolder(const std::filesystem::path& folder);
 // nothing when it cannot be looked at. The same for every hard link to it.
 std::optional<std::string> FileIdentity(const std::filesystem::path& path);
 
-// The system's words for the last call's failure.
+// The system's words for the last call's failure, in UTF-8.
 std::string LastFailure();
 
 // This process's number, for records that name their owner.

@@ -85,7 +85,7 @@ QString Native(const QString& path) {
 }
 
 QString CannotWrite() {
-    return QStringLiteral("无法写入（%1）").arg(QString::fromLocal8Bit(LastFailure()));
+    return QStringLiteral("无法写入（%1）").arg(QString::fromUtf8(LastFailure()));
 }
 
 // The old contents of a file written in place, kept until the write is done.
@@ -162,12 +162,11 @@ void KeptContents::forget() {
     copy_->remove();
 }
 
+// Read through the copy's own handle: on Windows, holding it keeps every other open out.
 bool KeptContents::putBack() const {
-    QFile copy(copyPath_);
-    if (!copy.open(QIODevice::ReadOnly)) return false;
-    const QByteArray bytes = copy.readAll();
-    return copy.error() == QFileDevice::NoError &&
-           WriteInPlace(target_, bytes) == ReplaceOutcome::Replaced;
+    const std::optional<std::string> bytes = copy_->readAll();
+    return bytes &&
+           WriteInPlace(target_, QByteArray::fromStdString(*bytes)) == ReplaceOutcome::Replaced;
 }
 
 // The files of the safekeeping folder whose names end in `suffix`, with the suffix cut off.
