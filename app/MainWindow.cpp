@@ -126,8 +126,21 @@ void TForm1::SpeedButton1Click() {
     RunGuarded(errorBox_, [this] { saveLog(); });
 }
 
+// An open replaces the log, and the journal with it: lines not yet saved are asked about first,
+// as at the close. A save that is cancelled or fails keeps everything, and opens nothing.
 void TForm1::SpeedButton2Click() {
     RunGuarded(errorBox_, [this] {
+        if (!log_->isEmpty() && log_->isModified()) {
+            switch (dialogs_.askYesNoCancel(this, errorBox_.caption(), unsavedLogQuestion)) {
+            case DialogSeam::Answer::Yes:
+                if (!saveLog()) return;
+                break;
+            case DialogSeam::Answer::No:
+                break;
+            case DialogSeam::Answer::Cancel:
+                return;
+            }
+        }
         const std::optional<QString> path = dialogs_.chooseOpenFile(this, logFileNameField);
         if (!path) return;
         openLog(*path);

@@ -5,13 +5,14 @@
 
 #include "acquisition/AcquisitionTimer.h"
 #include "chart/ChartWidget.h"
-#include "journal/Journal.h"
-#include "journal/JournaledLog.h"
 #include "datalog/LogFile.h"
 #include "datalog/LogFileOpening.h"
+#include "journal/Journal.h"
+#include "journal/JournaledLog.h"
 #include "logview/LogTextBuffer.h"
 #include "logview/LogView.h"
 #include "logview/SavedLogBytes.h"
+#include "session/JournalFolder.h"
 
 #include <stdexcept>
 
@@ -81,7 +82,8 @@ void TForm1::plotOpened(const datalog::LogFileOpening& opening) {
 
 // The log does not change while the bytes are made from it on the work's thread: no tick comes,
 // and the operator's input waits. A save cannot be cancelled: it either replaces the file whole
-// or fails and leaves it as it was.
+// or fails and leaves it as it was. What it needs to undo a kill in its middle is kept beside the
+// journal, where the next start looks.
 void TForm1::saveLogTo(const QString& path) {
     runWithProgress(kSavingLabel, false, [&](ProgressReport& progress) {
         // The file's writing, after the bytes, counts as a tenth of the work.
@@ -89,7 +91,7 @@ void TForm1::saveLogTo(const QString& path) {
             progress.report(done * 9, total * 10);
         };
         const QByteArray bytes = SavedLogBytes(Memo1->buffer(), report);
-        datalog::WriteSavedLog(bytes, path);
+        datalog::WriteSavedLog(bytes, path, DefaultJournalFolder());
         progress.report(1, 1);
     });
     journaledLog_->setModified(false);

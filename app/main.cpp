@@ -3,6 +3,7 @@
 #include "app/HeadlessRun.h"
 #include "app/MainWindow.h"
 #include "app/ProgramIdentity.h"
+#include "session/Leftovers.h"
 #include "session/PublisherSetUp.h"
 #include "app/StopSignals.h"
 #include "dialogs/QtDialogs.h"
@@ -85,6 +86,7 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationName(QString::fromLatin1(kProgramName));
     QCoreApplication::setApplicationVersion(ProgramVersion());
     QApplication::setDesktopFileName(QString::fromLatin1(kDesktopId));
+    SettleLeftoversAtStart();
     if (commandLine.next == CommandLine::Next::RunWithoutWindow)
         return RunWithoutWindow(argc, argv, commandLine);
     return RunWindow(argc, argv, commandLine);

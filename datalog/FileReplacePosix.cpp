@@ -1,10 +1,13 @@
 #include "datalog/FileReplace.h"
 
+#include "datalog/SaveKeeping.h"
+
 #include <QFile>
 #include <QRandomGenerator>
 
 #include <cerrno>
 #include <climits>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -119,12 +122,20 @@ ReplaceOutcome writeInPlace(const QByteArray& path, const QByteArray& bytes) {
 }
 
 // A hidden name beside the file that no other file has; O_EXCL checks and creates in one step.
-int createTemporary(const QByteArray& path, mode_t mode, QByteArray& temporary) {
+// Each name is recorded before a file is made under it, so that a kill leaves no file that the
+// next start does not know of.
+int createTemporary(const QByteArray& path, mode_t mode, const QString& journalFolder,
+                    QByteArray& temporary, std::unique_ptr<RecordedTemporary>& record) {
     const QByteArray stem = folderOf(path) + "/." + nameOf(path).left(kTemporaryNameStem) + '.';
     for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
         temporary = stem + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        record = RecordedTemporary::Record(journalFolder, QFile::decodeName(temporary));
         const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST) return fd;
+        if (fd >= 0) return fd;
+        const int reason = errno;
+        record.reset();
+        errno = reason;
+        if (reason != EEXIST) return -1;
     }
     return -1;
 }
@@ -152,12 +163,14 @@ void syncFolder(const QByteArray& folder) {
 // Renaming a complete temporary file over the original swaps the two in one step: a failed
 // write leaves the original whole. `original` is null for a file not there yet.
 ReplaceOutcome replaceThroughTemporary(const QByteArray& path, const QByteArray& bytes,
-                                       const struct stat* original) {
+                                       const struct stat* original, const QString& journalFolder) {
     QByteArray temporary;
+    // Outlives the temporary: removed only once the temporary was renamed or removed.
+    std::unique_ptr<RecordedTemporary> record;
     // Only this process may read the temporary copy of an existing file until it takes the
     // file's mode; a new file gets the mode any new file would (the umask applies).
-    const int fd = createTemporary(path, original ? 0600 : 0666, temporary);
-    if (fd < 0) return original ? writeInPlace(path, bytes) : ReplaceOutcome::CannotCreate;
+    const int fd = createTemporary(path, original ? 0600 : 0666, journalFolder, temporary, record);
+    if (fd < 0) return original ? ReplaceOutcome::OnlyInPlace : ReplaceOutcome::CannotCreate;
 
     Descriptor file(fd);
     const bool written = writeAll(fd, bytes) && (!original || takeOwnerAndMode(fd, *original)) &&
@@ -171,7 +184,7 @@ ReplaceOutcome replaceThroughTemporary(const QByteArray& path, const QByteArray&
         ::unlink(temporary.constData());
         // In a folder with the sticky bit (such as /tmp) only a file's owner may replace it,
         // though others may be allowed to write it.
-        if (original && (reason == EPERM || reason == EACCES)) return writeInPlace(path, bytes);
+        if (original && (reason == EPERM || reason == EACCES)) return ReplaceOutcome::OnlyInPlace;
         return ReplaceOutcome::WriteFailed;
     }
     syncFolder(folderOf(path));
@@ -180,22 +193,28 @@ ReplaceOutcome replaceThroughTemporary(const QByteArray& path, const QByteArray&
 
 } // namespace
 
-ReplaceOutcome ReplaceFileContents(const QString& path, const QByteArray& bytes) {
+ReplaceOutcome ReplaceFileContents(const QString& path, const QByteArray& bytes,
+                                   const QString& journalFolder) {
     if (path.isEmpty()) return ReplaceOutcome::CannotCreate;
     const std::optional<QByteArray> target = followLinks(QFile::encodeName(path));
     if (!target) return ReplaceOutcome::CannotCreate;
 
     struct stat file {};
     if (::stat(target->constData(), &file) != 0)
-        return replaceThroughTemporary(*target, bytes, nullptr);
+        return replaceThroughTemporary(*target, bytes, nullptr, journalFolder);
     if (!S_ISREG(file.st_mode)) return writeToDevice(*target, bytes);
     // A file this process may not write is not replaced either, though its folder would let a
     // rename do it: a read-only log stays as it is.
     if (::faccessat(AT_FDCWD, target->constData(), W_OK, AT_EACCESS) != 0)
         return ReplaceOutcome::CannotCreate;
     // A rename would give this name a new file and leave the other names with the old one.
-    if (file.st_nlink > 1) return writeInPlace(*target, bytes);
-    return replaceThroughTemporary(*target, bytes, &file);
+    if (file.st_nlink > 1) return ReplaceOutcome::OnlyInPlace;
+    return replaceThroughTemporary(*target, bytes, &file, journalFolder);
+}
+
+ReplaceOutcome WriteInPlace(const QString& path, const QByteArray& bytes) {
+    if (path.isEmpty()) return ReplaceOutcome::CannotCreate;
+    return writeInPlace(QFile::encodeName(path), bytes);
 }
 
 } // namespace datalog

@@ -1,10 +1,13 @@
 #include "datalog/FileReplace.h"
 
+#include "datalog/SaveKeeping.h"
+
 #include <QDir>
 #include <QRandomGenerator>
 
 #include <windows.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -105,7 +108,7 @@ bool FitsOnDisk(const std::wstring& path, qint64 heldNow, qint64 size) {
 // For a file that cannot be replaced by another: it is the same file under each of its hard
 // links, or its folder takes no new file. Writing over it in place cannot leave it whole if the
 // write stops midway, so a disk too full for the new contents is found beforehand.
-ReplaceOutcome WriteInPlace(const std::wstring& path, const QByteArray& bytes) {
+ReplaceOutcome WriteOverInPlace(const std::wstring& path, const QByteArray& bytes) {
     Handle file(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               0, nullptr));
     if (!file.valid()) return ReplaceOutcome::CannotCreate;
@@ -122,15 +125,23 @@ ReplaceOutcome WriteInPlace(const std::wstring& path, const QByteArray& bytes) {
 }
 
 // A name beside the file that no other file has; CREATE_NEW checks and creates in one step.
-HANDLE CreateTemporary(const std::wstring& path, std::wstring& temporary) {
+// Each name is recorded before a file is made under it, so that a kill leaves no file that the
+// next start does not know of.
+HANDLE CreateTemporary(const std::wstring& path, const QString& journalFolder,
+                       std::wstring& temporary, std::unique_ptr<RecordedTemporary>& record) {
     const std::wstring stem =
         FolderOf(path) + L"\\." + NameOf(path).substr(0, kTemporaryNameStem) + L".";
     for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
         temporary =
             stem + QString::number(QRandomGenerator::global()->generate(), 36).toStdWString();
+        record = RecordedTemporary::Record(journalFolder, QString::fromStdWString(temporary));
         HANDLE file = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS) return file;
+        if (file != INVALID_HANDLE_VALUE) return file;
+        const DWORD reason = ::GetLastError();
+        record.reset();
+        ::SetLastError(reason);
+        if (reason != ERROR_FILE_EXISTS) return INVALID_HANDLE_VALUE;
     }
     return INVALID_HANDLE_VALUE;
 }
@@ -140,10 +151,13 @@ HANDLE CreateTemporary(const std::wstring& path, std::wstring& temporary) {
 // named streams: it stays the same file for everyone who uses it. `exists` is false for a file
 // not there yet.
 ReplaceOutcome ReplaceThroughTemporary(const std::wstring& path, const QByteArray& bytes,
-                                       bool exists) {
+                                       bool exists, const QString& journalFolder) {
     std::wstring temporary;
-    Handle file(CreateTemporary(path, temporary));
-    if (!file.valid()) return exists ? WriteInPlace(path, bytes) : ReplaceOutcome::CannotCreate;
+    // Outlives the temporary: removed only once the temporary took the file's place or was
+    // removed.
+    std::unique_ptr<RecordedTemporary> record;
+    Handle file(CreateTemporary(path, journalFolder, temporary, record));
+    if (!file.valid()) return exists ? ReplaceOutcome::OnlyInPlace : ReplaceOutcome::CannotCreate;
     const bool written =
         WriteAll(file.get(), bytes) && ::FlushFileBuffers(file.get()) && file.close();
     if (!written) {
@@ -164,17 +178,18 @@ ReplaceOutcome ReplaceThroughTemporary(const std::wstring& path, const QByteArra
     ::DeleteFileW(temporary.c_str());
     // The folder lets this user write the file but not remove it, so it cannot be swapped.
     if (reason == ERROR_ACCESS_DENIED || reason == ERROR_UNABLE_TO_REMOVE_REPLACED)
-        return WriteInPlace(path, bytes);
+        return ReplaceOutcome::OnlyInPlace;
     return ReplaceOutcome::WriteFailed;
 }
 
 } // namespace
 
-ReplaceOutcome ReplaceFileContents(const QString& path, const QByteArray& bytes) {
+ReplaceOutcome ReplaceFileContents(const QString& path, const QByteArray& bytes,
+                                   const QString& journalFolder) {
     if (path.isEmpty()) return ReplaceOutcome::CannotCreate;
     const std::wstring given = QDir::toNativeSeparators(path).toStdWString();
     const std::optional<std::wstring> target = FinalPath(given);
-    if (!target) return ReplaceThroughTemporary(given, bytes, false);
+    if (!target) return ReplaceThroughTemporary(given, bytes, false, journalFolder);
 
     Handle file(::CreateFileW(target->c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
                               FILE_FLAG_BACKUP_SEMANTICS, nullptr));
@@ -194,8 +209,14 @@ ReplaceOutcome ReplaceFileContents(const QString& path, const QByteArray& bytes)
             return ReplaceOutcome::CannotCreate;
     }
     // A swap would give this name a new file and leave the other names with the old one.
-    if (info.nNumberOfLinks > 1) return WriteInPlace(*target, bytes);
-    return ReplaceThroughTemporary(*target, bytes, true);
+    if (info.nNumberOfLinks > 1) return ReplaceOutcome::OnlyInPlace;
+    return ReplaceThroughTemporary(*target, bytes, true, journalFolder);
+}
+
+ReplaceOutcome WriteInPlace(const QString& path, const QByteArray& bytes) {
+    if (path.isEmpty()) return ReplaceOutcome::CannotCreate;
+    const std::wstring given = QDir::toNativeSeparators(path).toStdWString();
+    return WriteOverInPlace(FinalPath(given).value_or(given), bytes);
 }
 
 } // namespace datalog

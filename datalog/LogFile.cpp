@@ -1,6 +1,7 @@
 #include "datalog/LogFile.h"
 
 #include "datalog/FileReplace.h"
+#include "datalog/SaveKeeping.h"
 
 #include <QDir>
 
@@ -79,13 +80,17 @@ QByteArray SavedBytes(QStringView text) {
     return WithCrLfLineBreaks(text).toLocal8Bit();
 }
 
-void WriteSavedLog(const QByteArray& bytes, const QString& path) {
-    switch (ReplaceFileContents(path, bytes)) {
+void WriteSavedLog(const QByteArray& bytes, const QString& path, const QString& journalFolder) {
+    ReplaceOutcome outcome = ReplaceFileContents(path, bytes, journalFolder);
+    if (outcome == ReplaceOutcome::OnlyInPlace)
+        outcome = WriteInPlaceKeepingTheOld(path, bytes, journalFolder);
+    switch (outcome) {
     case ReplaceOutcome::Replaced:
         return;
     case ReplaceOutcome::CannotCreate:
         cannotCreate(path);
     case ReplaceOutcome::WriteFailed:
+    case ReplaceOutcome::OnlyInPlace:
         writeFailed();
     }
 }

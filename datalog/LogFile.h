@@ -19,10 +19,13 @@ inline constexpr qint64 kLogFileCapacity = qint64{2} * 1024 * 1024 * 1024;
 // give the bytes of the whole, as long as no piece ends between the two halves of a surrogate
 // pair), and the writing of them into the file at `path` as ReplaceFileContents does
 // (datalog/FileReplace.h): the file stays the same file (its links, mode, owner and group are
-// kept), and a failed save leaves a regular file whole and no partial file behind. The writing
-// throws "Cannot create file <path>" or "Stream write error".
+// kept), and a failed save leaves a regular file whole and no partial file behind. A file that
+// must be written in place has its old contents kept in `journalFolder` first, so that a kill
+// midway is undone at the next start (WriteInPlaceKeepingTheOld); with no folder given, nothing
+// is kept or recorded. The writing throws "Cannot create file <path>", "Stream write error", or
+// the refusal of a save whose old contents cannot be kept.
 QByteArray SavedBytes(QStringView text);
-void WriteSavedLog(const QByteArray& bytes, const QString& path);
+void WriteSavedLog(const QByteArray& bytes, const QString& path, const QString& journalFolder = {});
 
 // A log file's text: up to its first zero byte, decoded from the locale's encoding, with every
 // line break (CR LF, lone CR, lone LF) made '\n'. It is read a piece at a time and handed out as

@@ -82,7 +82,9 @@ TEST_F(WindowHandlersTest, CancellingTheOpenDialogChangesNothing) {
     for (int i = 0; i < 3; ++i)
         form.Button1Click();
     const QString before = logText(form);
-    form.SpeedButton2Click(); // no scripted answer: cancelled
+    dialogs.questionAnswers = {DialogSeam::Answer::No}; // the unsaved lines may go
+    form.SpeedButton2Click();                           // no scripted answer: cancelled
+    EXPECT_EQ(dialogs.initialNames.size(), 1u) << "the open dialog was not shown";
     EXPECT_EQ(state.SampleCounter, 3u);
     EXPECT_EQ(points(form, 0).size(), 3u);
     EXPECT_EQ(logText(form), before);
@@ -91,6 +93,8 @@ TEST_F(WindowHandlersTest, CancellingTheOpenDialogChangesNothing) {
 TEST_F(WindowHandlersTest, FileErrorsGoToTheErrorBoxAndKeepWhatWasDone) {
     TForm1 form(state, dialogs);
     form.Button1Click();
+    // The unsaved reading may go, at both opens: neither open takes effect.
+    dialogs.questionAnswers = {DialogSeam::Answer::No, DialogSeam::Answer::No};
     const QString missing = pathIn("missing.csv");
     dialogs.openAnswers.push_back(missing);
     form.SpeedButton2Click();
@@ -181,6 +185,68 @@ TEST_F(WindowHandlersTest, ClosingAsksOnlyForUnsavedLines) {
         if (!c.saveAnswer.isNull()) {
             EXPECT_EQ(QFile::exists(pathIn(c.saveAnswer.toUtf8().constData())), c.closes);
             EXPECT_EQ(caseDialogs.messages.size(), c.closes ? 0u : 1u) << "a failed save says so";
+        }
+    }
+}
+
+// 打开文件 replaces the log: unsaved lines are asked about first, with the close's question and
+// answers. Only an answer that lets the lines go, or saves them, opens the file.
+TEST_F(WindowHandlersTest, OpeningAsksFirstForUnsavedLines) {
+    using Answer = DialogSeam::Answer;
+    struct Case {
+        const char* name;
+        int readings;
+        bool savedFirst;
+        std::vector<Answer> answers;
+        QString saveAnswer; // null: the save dialog is cancelled
+        bool asked;
+        bool opens;
+    };
+    const std::vector<Case> cases = {
+        {"empty log", 0, false, {}, {}, false, true},
+        {"saved log", 2, true, {}, {}, false, true},
+        {"unsaved, No", 2, false, {Answer::No}, {}, true, true},
+        {"unsaved, Cancel", 2, false, {Answer::Cancel}, {}, true, false},
+        {"unsaved, Yes, save cancelled", 2, false, {Answer::Yes}, {}, true, false},
+        {"unsaved, Yes, save fails", 2, false, {Answer::Yes}, "missing/opening.csv", true, false},
+        {"unsaved, Yes, saved", 2, false, {Answer::Yes}, "opening.csv", true, true},
+    };
+    WriteFileBytes(pathIn("opened.csv"), "10:00:00,7.0\r\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(pathIn("opening.csv"));
+        ProgramState caseState;
+        ScriptedDialogs caseDialogs;
+        TForm1 form(caseState, caseDialogs);
+        for (int i = 0; i < c.readings; ++i)
+            form.Button1Click();
+        if (c.savedFirst) {
+            caseDialogs.saveAnswers.push_back(pathIn("saved.csv"));
+            form.SpeedButton1Click();
+        }
+        const QString before = logText(form);
+        caseDialogs.questionAnswers.assign(c.answers.begin(), c.answers.end());
+        if (!c.saveAnswer.isNull())
+            caseDialogs.saveAnswers.push_back(pathIn(c.saveAnswer.toUtf8().constData()));
+        else if (!c.answers.empty() && c.answers.front() == Answer::Yes)
+            caseDialogs.saveAnswers.push_back(QString());
+        caseDialogs.openAnswers.push_back(pathIn("opened.csv"));
+        form.SpeedButton2Click();
+
+        ASSERT_EQ(caseDialogs.questions.size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_EQ(caseDialogs.questions[0], "数据尚未保存，是否保存？");
+        }
+        EXPECT_EQ(logText(form), c.opens ? QStringLiteral("10:00:00,7.0\n") : before);
+        EXPECT_EQ(caseState.SampleCounter, c.opens ? 1u : std::uint64_t(c.readings));
+        EXPECT_EQ(caseDialogs.openAnswers.empty(), c.opens) << "the open dialog was shown";
+        if (!c.saveAnswer.isNull()) {
+            const QString saved = pathIn(c.saveAnswer.toUtf8().constData());
+            EXPECT_EQ(QFile::exists(saved), c.opens);
+            if (c.opens) {
+                EXPECT_EQ(QString::fromLocal8Bit(FileBytes(saved)).replace("\r\n", "\n"), before);
+            }
+            EXPECT_EQ(caseDialogs.messages.size(), c.opens ? 0u : 1u) << "a failed save says so";
         }
     }
 }
