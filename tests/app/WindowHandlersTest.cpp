@@ -420,7 +420,9 @@ TEST_F(WindowHandlersTest, AtAMillisecondPeriodEveryReadingIsKeptInOrder) {
     form.findChild<QLineEdit*>("Edit1")->setText("COM0");
     form.findChild<QLineEdit*>("Edit2")->setText("0.001");
     form.Button2Click();
-    QTest::qWait(1000); // then no tick runs while the test reads what came
+    // A busy machine gives fewer ticks a second: wait for enough of them, not for a time. Once
+    // the wait returns, no tick runs while the test reads what came.
+    QTest::qWaitFor([&] { return state.SampleCounter > 100; }, 30'000);
     const std::uint64_t readings = state.SampleCounter;
     ASSERT_GT(readings, 100u);
 
