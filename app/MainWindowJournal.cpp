@@ -207,13 +207,11 @@ void TForm1::restoreRun(const journal::UnfinishedRun& run,
     if (!read) return;
     Memo1->setBuffer(std::move(text));
     log_->setModified(true); // not saved: closing still asks
-    if (!adopted) {
+    if (!adopted && journal_->restoredAs(log_->wholeText())) {
         // Taken by this run's journal, on the disk, before the old one goes.
-        if (journal_->restoredAs(log_->wholeText()) && held && !run.records) {
-            held.reset();
-            journal::JournalFiles().remove(run.path);
-            journal::JournalFiles().remove(journal::StatePathOf(run.path));
-        }
+        held.reset();
+        journal::JournalFiles().remove(run.path);
+        journal::JournalFiles().remove(journal::StatePathOf(run.path));
     }
     RunGuarded(errorBox_,
                [&] { plotRestored(values.values(), values.secondValues(), values.error()); });

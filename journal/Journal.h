@@ -94,7 +94,7 @@ public:
     QString path() const;
     bool isFailing() const { return failing_; }
     // Everything given so far is on the disk.
-    bool isDurable() const { return file_ && !failing_ && !unsynced_; }
+    bool isDurable() const { return file_ && !failing_ && !unsynced_ && !folderUnsynced_; }
     const RunIdentity& identity() const { return identity_; }
 
 private:

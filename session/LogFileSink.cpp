@@ -53,6 +53,7 @@ LogFileSink::LogFileSink(const QString& path, TroubleReport onTrouble, const QSt
     if (!newFile_) setAsideDamagedEnd();
     journal::JournalFiles().makeFolder(QFileInfo(path).absolutePath());
     logFile_ = journal::JournalFile::OpenForAppending(path);
+    if (logFile_) durableBytes_ = logFile_->size();
     if (logFile_ && logFile_->size() > 0) {
         QFile file(path);
         if (file.open(QIODevice::ReadOnly) && file.seek(logFile_->size() - 1))
@@ -126,6 +127,9 @@ void LogFileSink::write(const QByteArray& bytes) {
 // last good flush goes, with every later line, to a new file beside it.
 void LogFileSink::failOver(int error) {
     const QString failed = path_;
+    // What it may hold past its last good flush is cut back, so far as it still lets us: those
+    // lines go to the new file, and must not be found twice.
+    if (logFile_) logFile_->truncate(durableBytes_);
     logFile_.reset();
     const QString fresh = FreshNameBeside(failed, QStringLiteral("continued"));
     std::unique_ptr<journal::JournalFile> file = journal::JournalFile::Create(fresh);
@@ -143,6 +147,7 @@ void LogFileSink::failOver(int error) {
     }
     logFile_ = std::move(file);
     path_ = fresh;
+    durableBytes_ = 0;
     newFile_ = true;
     failedOver_ = false;
     say(QStringLiteral("%1 failed (%2) and is not written again: its lines not yet on the disk "
@@ -167,6 +172,7 @@ bool LogFileSink::flush() {
             newFile_ = false;
         }
         unflushed_.clear();
+        durableBytes_ = logFile_->size();
         journal_->markSavedTo(QFileInfo(path_).absoluteFilePath(), logFile_->size());
         journal_->tick();
     }

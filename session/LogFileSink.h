@@ -71,5 +71,6 @@ private:
     bool newFile_ = false;    // made by this run: its name is durable once its folder is synced
     bool breakFirst_ = false; // the file's last line has no break yet
     QByteArray unflushed_;    // written to the file since its last good flush
+    qint64 durableBytes_ = 0; // the file's size at its last good flush
     bool failedOver_ = false;
 };
