@@ -86,6 +86,16 @@ FaultyJournalFiles::Outcome FaultyJournalFiles::step(const QString& what) {
         return Outcome::Refused;
     }
     ++calls_;
+    if (armedSync_ && what == QStringLiteral("fdatasync")) {
+        hitCall_ = what;
+        dead_ = true;
+        errno = EIO;
+        return Outcome::Refused;
+    }
+    if (armedWrite_ && what == QStringLiteral("write")) {
+        armedWrite_ = false;
+        armedSync_ = true;
+    }
     if (calls_ != plan_.atCall || plan_.mode == Mode::None) return Outcome::Go;
     hitCall_ = what;
     if (plan_.mode == Mode::Fail) {

@@ -30,6 +30,9 @@ public:
     explicit FaultyJournalFiles(Plan plan);
     ~FaultyJournalFiles() override;
 
+    // Kills the run at the first fdatasync after the next write, whatever the plan says.
+    void killAtSyncAfterNextWrite() { armedWrite_ = true; }
+
     int calls() const { return calls_; }
     bool dead() const { return dead_; }
     // What the call at the plan's point was, for the report.
@@ -63,6 +66,8 @@ private:
     Plan plan_;
     int calls_ = 0;
     bool dead_ = false;
+    bool armedWrite_ = false;
+    bool armedSync_ = false;
     QString hitCall_;
     std::vector<Inode> inodes_;
     std::map<QString, int> names_;        // the names as they are: -1 for none
