@@ -126,4 +126,60 @@ TEST_F(RecordsTest, TemporariesOfDeadRunsGoAtStart) {
               (QStringList{".opening-4", QFileInfo(path).fileName()}));
 }
 
+// A journal past the size a restore once could not take (2 GiB, the open's limit) is restored
+// whole, a piece at a time: the suite runs it past 1 MiB, the Release build's `large` test past
+// 2 GiB (JOURNAL_RESTORE_TEST_LIMIT). A long text in one record's place is in pieces too.
+TEST_F(RecordsTest, AJournalPastTheLimitIsRestoredWhole) {
+    const qint64 limit = qEnvironmentVariableIsSet("JOURNAL_RESTORE_TEST_LIMIT")
+                             ? qEnvironmentVariable("JOURNAL_RESTORE_TEST_LIMIT").toLongLong()
+                             : qint64{1} << 20;
+    const QString folder = dir.filePath("journal");
+    QString path;
+    {
+        journal::Journal journal(folder, QDateTime(QDate(2026, 12, 12), QTime(10, 15, 2)),
+                                 [] { return QString(); }, {});
+        const QString note = QString(int(journal::kTextPieceBytes) + 10, u'n') + u'\n';
+        journal.replace(note, 0); // in two records
+        journal.tick();
+        path = journal.path();
+    }
+    // Readings appended straight to the file, as a long run leaves them.
+    const auto found = journal::ReadUnfinishedRun(path);
+    ASSERT_TRUE(found);
+    qint64 readings = 0;
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        QByteArray block;
+        while (file.size() <= limit + limit / 10) {
+            block.resize(0);
+            for (int i = 0; i < 4096; ++i, ++readings)
+                journal::AppendReading(block, found->identity.salt(),
+                                       {std::uint64_t(readings), 0, 0, 1.0f, std::nullopt},
+                                       "10:15:02,1.0\n");
+            ASSERT_EQ(file.write(block), block.size());
+        }
+    }
+    const auto runs = journal::FindUnfinishedRuns(folder);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].lines, readings + 1);
+    EXPECT_FALSE(runs[0].damaged);
+    qint64 bytes = 0;
+    qint64 breaks = 0;
+    qint64 seen = 0;
+    bool noteWhole = false;
+    ASSERT_TRUE(journal::ReadRunText(
+        runs[0], journal::RestorePart::Whole,
+        [&](QByteArrayView piece) {
+            if (bytes == 0) noteWhole = piece.indexOf('\n') == journal::kTextPieceBytes + 10;
+            bytes += piece.size();
+            breaks += piece.count('\n');
+        },
+        [&](qint64, const journal::RecordedReading&) { ++seen; }));
+    EXPECT_TRUE(noteWhole);
+    EXPECT_EQ(breaks, readings + 1);
+    EXPECT_EQ(seen, readings);
+    EXPECT_EQ(bytes, journal::kTextPieceBytes + 11 + 13 * readings);
+}
+
 } // namespace
