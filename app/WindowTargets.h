@@ -31,20 +31,20 @@ private:
 };
 
 // The log's line for each reading, stamped with the reading's time of day, and the reading with
-// that line in the journal. Log lines use the decimal separator in force when each line is
-// written.
+// that line in the journal (where there is one). Log lines use the decimal separator in force
+// when each line is written.
 class LogOnText final : public ReadingSink {
 public:
-    LogOnText(LogText& log, journal::Journal& journal, const char& decimalSeparator)
+    LogOnText(LogText& log, journal::Journal* journal, const char& decimalSeparator)
         : log_(log), journal_(journal), decimalSeparator_(decimalSeparator) {}
     void take(const Reading& reading) override {
         const QString added = datalog::AppendLogLine(log_, reading.value1, decimalSeparator_,
                                                      TimeOfDay(reading.taken));
-        journal_.appendReading(JournaledReading(reading), added);
+        if (journal_) journal_->appendReading(JournaledReading(reading), added);
     }
 
 private:
     LogText& log_;
-    journal::Journal& journal_;
+    journal::Journal* journal_;
     const char& decimalSeparator_;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "journal/JournalNames.h"
+
 #include <QString>
 
 namespace journal {
