@@ -176,6 +176,20 @@ TEST_F(RecoveryTest, AKillAtTheFirstFlushAfterAnEditLosesNoReading) {
     EXPECT_EQ(state.SampleCounter, 63u);
 }
 
+// A run another start has locked (while it asks its own question) is neither asked about nor
+// taken here.
+TEST_F(RecoveryTest, ARunAnotherStartHoldsIsLeftToIt) {
+    crashedRun(3);
+    const QString path = QDir(DefaultJournalFolder()).filePath(journals().at(0));
+    const auto otherStart = journal::JournalFile::Open(path);
+    ASSERT_NE(otherStart, nullptr);
+    TForm1 form(state, dialogs);
+    dialogs.questionAnswers = {Answer::Yes};
+    form.restoreUnfinishedRun(TForm1::RestoreMode::Ask);
+    EXPECT_TRUE(dialogs.questions.empty());
+    EXPECT_TRUE(logText(form).isEmpty());
+}
+
 // A restore gives the chart back its second values where the readings had them.
 TEST_F(RecoveryTest, TheSecondValuesComeBackOnTheSecondChannel) {
     {
