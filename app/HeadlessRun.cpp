@@ -3,13 +3,18 @@
 #include "acquisition/serial/SystemSerialPort.h"
 #include "numbers/DecimalSeparator.h"
 #include "session/JournalFolder.h"
+#include "session/JournaledReading.h"
 #include "session/PeriodRule.h"
 #include "session/PortPolicy.h"
 #include "session/UnfinishedRunRestore.h"
 
+#include <QDir>
+
 #include <cstdio>
 
 namespace {
+
+constexpr int kFlushIntervalMs = 1000;
 
 void Say(const QString& text) {
     std::fprintf(stderr, "%s\n", text.toUtf8().constData());
@@ -20,11 +25,14 @@ void Say(const QString& text) {
 
 HeadlessRun::HeadlessRun(const CommandLine& options, std::unique_ptr<publish::Publisher> publisher,
                          protocol::SensorType sensor)
-    : options_(options), serial_(MakeSystemSerialPort()), log_(options.logFile, Say),
+    : options_(options), serial_(MakeSystemSerialPort()),
+      log_(options.logFile, Say, DefaultJournalFolder(), JournaledSensorKind(sensor)),
       session_(state_, *serial_, {}, log_) {
     state_.SensorKind = sensor;
     session_.publishTo(std::move(publisher));
     QObject::connect(&timer_, &AcquisitionTimer::tick, [this] { tick(); });
+    flushTimer_.setInterval(kFlushIntervalMs);
+    QObject::connect(&flushTimer_, &QTimer::timeout, [this] { flush(); });
 }
 
 HeadlessRun::~HeadlessRun() {
@@ -32,12 +40,20 @@ HeadlessRun::~HeadlessRun() {
 }
 
 void HeadlessRun::start() {
-    if (const auto found = NewestUnfinishedRun(DefaultJournalFolder()))
-        Say(RestoreIntoLogFile(found->run, log_));
-    timer_.setInterval(PeriodInterval(options_.period->toStdString(),
-                                      numbers::ReadDecimalSeparator()));
-    if (const auto failure =
-            OpenUnattended(session_.port(), state_, options_.port->toStdString()))
+    // Whatever the journals hold, polling begins.
+    try {
+        if (const auto found = NewestUnfinishedRun(DefaultJournalFolder()))
+            Say(RestoreIntoLogFile(found->run, log_));
+    } catch (const std::exception& error) {
+        Say(QString::fromUtf8(error.what()));
+    }
+    // From here on, the broker acknowledges what it is given.
+    acknowledged_ = state_.SampleCounter;
+    if (session_.publisher()) log_.acknowledged(acknowledged_);
+    flushTimer_.start();
+    timer_.setInterval(
+        PeriodInterval(options_.period->toStdString(), numbers::ReadDecimalSeparator()));
+    if (const auto failure = OpenUnattended(session_.port(), state_, options_.port->toStdString()))
         sayOnce(*failure);
     timer_.setEnabled(true);
 }
@@ -57,10 +73,32 @@ void HeadlessRun::sayOnce(const std::string& text) {
     if (said_.insert(text).second) Say(QString::fromStdString(text));
 }
 
-void HeadlessRun::stop() {
-    timer_.setEnabled(false);
+// The log file's lines made durable, and what the broker acknowledged recorded: with nothing
+// waiting, every reading so far.
+void HeadlessRun::flush() {
     log_.flush();
-    if (session_.publisher()) session_.publisher()->stop();
+    if (const publish::Publisher* publisher = session_.publisher())
+        if (publisher->counts().waiting == 0 && state_.SampleCounter != acknowledged_) {
+            acknowledged_ = state_.SampleCounter;
+            log_.acknowledged(acknowledged_);
+        }
+}
+
+void HeadlessRun::stop() {
+    if (stopped_) return;
+    stopped_ = true;
+    timer_.setEnabled(false);
+    flushTimer_.stop();
+    const std::size_t unacknowledged =
+        session_.publisher() ? session_.publisher()->stop() : std::size_t{0};
+    const QString kept = log_.end(unacknowledged == 0);
+    if (!kept.isEmpty())
+        Say(QStringLiteral("The run's journal stays in %1: %2")
+                .arg(QDir::toNativeSeparators(kept),
+                     unacknowledged > 0
+                         ? QStringLiteral("%1 readings were never acknowledged by the broker.")
+                               .arg(unacknowledged)
+                         : QStringLiteral("not every line is safely in %1.").arg(log_.where())));
     ReconnectingPort& port = session_.port();
     if (port.IsPortOpen()) {
         try {

@@ -10,14 +10,17 @@
 #include "session/SensorBuild.h"
 #include "session/Session.h"
 
+#include <QTimer>
+
 #include <memory>
 #include <set>
 #include <string>
 
 // Polls with no window and no display: the same session as the window's, with the log as lines
-// appended to the --log file (written through and flushed as the window's journal is) or, with
-// none, written to standard output, and every reading published where --publish says. Failures
-// are said once on standard error, not once per tick. Links no Qt Widgets.
+// appended to the --log file (each reading in the session's journal first, the file flushed once
+// a second) or, with none, written to standard output, and every reading published where
+// --publish says. Failures are said once on standard error, not once per tick. Links no Qt
+// Widgets.
 class HeadlessRun {
 public:
     HeadlessRun(const CommandLine& options, std::unique_ptr<publish::Publisher> publisher,
@@ -28,13 +31,15 @@ public:
     // there to answer the question; then the port opens and the ticks begin. A port that cannot
     // open yet is said once and tried again at every tick.
     void start();
-    // Flushes the log and the broker's queue, and closes the port.
+    // Flushes the broker's queue and the log, closes the port, and ends the journal: removed when
+    // every line is safe in the log file and every reading acknowledged, else kept and said.
     void stop();
 
     const ProgramState& state() const { return state_; }
 
 private:
     void tick();
+    void flush();
     void sayOnce(const std::string& text);
 
     CommandLine options_;
@@ -43,6 +48,9 @@ private:
     LogFileSink log_;
     Session session_;
     AcquisitionTimer timer_;
-    std::set<std::string> said_; // failures said since the last good reading
+    QTimer flushTimer_;
+    bool stopped_ = false;
+    std::uint64_t acknowledged_ = 0; // samples below this the broker acknowledged
+    std::set<std::string> said_;     // failures said since the last good reading
     std::uint64_t readingsWhenSaid_ = 0;
 };

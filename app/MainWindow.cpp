@@ -59,7 +59,7 @@ void TForm1::createComponents() {
     readout1Target_ = std::make_unique<ReadoutOnWidget>(*iSevenSegmentAnalog1);
     readout2Target_ = std::make_unique<ReadoutOnWidget>(*iSevenSegmentAnalog2);
     chartTarget_ = std::make_unique<ChartOnWidget>(*iPlot1);
-    logTarget_ = std::make_unique<LogOnText>(*journaledLog_, decimalSeparator_);
+    logTarget_ = std::make_unique<LogOnText>(*log_, journal_.get(), decimalSeparator_);
     readoutsShowing_ = std::make_unique<ReadoutsShowing>(*readout1Target_, *readout2Target_);
     chartPlotting_ = std::make_unique<ChartPlotting>(*chartTarget_);
     session_ = std::make_unique<Session>(

@@ -1,17 +1,20 @@
 #pragma once
 
-#include "session/PortButton.h"
 #include "acquisition/ProgramState.h"
 #include "acquisition/serial/SystemSerialPort.h"
 #include "app/DefaultErrorBox.h"
 #include "dialogs/DialogSeam.h"
 #include "protocol/SensorType.h"
+#include "session/PortButton.h"
 #include "session/SensorBuild.h"
 
 #include <QWidget>
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 class AcquisitionTimer;
 class ChartOnWidget;
@@ -27,9 +30,13 @@ class LogFileOpening;
 } // namespace datalog
 namespace journal {
 class Journal;
+class JournalFile;
 class JournaledLog;
 struct UnfinishedRun;
 } // namespace journal
+namespace datalog {
+class ReplotValues;
+} // namespace datalog
 class LogView;
 class LogViewText;
 class QCheckBox;
@@ -107,7 +114,12 @@ private:
     void offerPorts();
     void createJournal();
     void journalEdits(qsizetype position);
-    void restoreRun(const journal::UnfinishedRun& run, std::size_t othersLeft, RestoreMode mode);
+    // `held`: the run's journal, locked since it was found.
+    void restoreRun(const journal::UnfinishedRun& run, std::unique_ptr<journal::JournalFile> held,
+                    std::size_t othersLeft, RestoreMode mode);
+    void plotRestored(const datalog::ReplotValues& values,
+                      const std::vector<std::pair<std::size_t, float>>& secondValues,
+                      const std::optional<std::string>& error);
     void plotOpened(const datalog::LogFileOpening& opening);
 
     void setPortButtonCaption(const std::string& caption) override;

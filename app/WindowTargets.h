@@ -5,6 +5,8 @@
 #include "chart/ChartWidget.h"
 #include "datalog/LogLine.h"
 #include "datalog/LogText.h"
+#include "journal/Journal.h"
+#include "session/JournaledReading.h"
 #include "session/LocalMoment.h"
 
 // What a reading updates, as the window offers it to the acquisition code.
@@ -28,17 +30,21 @@ private:
     ChartWidget& chart_;
 };
 
-// The log's line for each reading, stamped with the reading's time of day. Log lines use the
-// decimal separator in force when each line is written.
+// The log's line for each reading, stamped with the reading's time of day, and the reading with
+// that line in the journal (where there is one). Log lines use the decimal separator in force
+// when each line is written.
 class LogOnText final : public ReadingSink {
 public:
-    LogOnText(LogText& log, const char& decimalSeparator)
-        : log_(log), decimalSeparator_(decimalSeparator) {}
+    LogOnText(LogText& log, journal::Journal* journal, const char& decimalSeparator)
+        : log_(log), journal_(journal), decimalSeparator_(decimalSeparator) {}
     void take(const Reading& reading) override {
-        datalog::AppendLogLine(log_, reading.value1, decimalSeparator_, TimeOfDay(reading.taken));
+        const QString added = datalog::AppendLogLine(log_, reading.value1, decimalSeparator_,
+                                                     TimeOfDay(reading.taken));
+        if (journal_) journal_->appendReading(JournaledReading(reading), added);
     }
 
 private:
     LogText& log_;
+    journal::Journal* journal_;
     const char& decimalSeparator_;
 };

@@ -63,7 +63,7 @@ private:
     ReadoutOnWidget readout1Target_{readout1_};
     ReadoutOnWidget readout2Target_{readout2_};
     ChartOnWidget chartTarget_{chart_};
-    LogOnText logTarget_{log_, decimalSeparator_};
+    LogOnText logTarget_{log_, nullptr, decimalSeparator_};
     ReadoutsShowing readouts_{readout1Target_, readout2Target_};
     ChartPlotting plotting_{chartTarget_};
 };

@@ -16,6 +16,7 @@
 #include "chart/LiveChartSetUp.h"
 #include "datalog/LineBreaks.h"
 #include "datalog/Replot.h"
+#include "journal/JournalFile.h"
 #include "journal/JournalRecovery.h"
 #include "journal/JournalState.h"
 #include "journal/JournaledLog.h"
@@ -72,8 +73,9 @@ void BM_RestoreUpToFirstPaint(benchmark::State& state) {
         clock.lap("find_ms");
         const journal::JournalText journal = journal::ReadJournal(runs.front().path);
         clock.lap("read_ms");
-        window->journal.adopt(runs.front().path, journal.soundBytes, journal.lines,
-                              journal.text.endsWith(u'\n'));
+        // An older program's journal, of plain text: written into this run's journal.
+        if (!window->journal.adopt(journal::JournalFile::Open(runs.front().path), runs.front()))
+            window->journal.restoredAs(journal.text);
         window->pages.log.replaceText(journal.text);
         window->pages.log.setModified(true);
         clock.lap("replace_text_ms");
@@ -158,7 +160,7 @@ private:
     ReadoutOnWidget readout1Target_{readout1_};
     ReadoutOnWidget readout2Target_{readout2_};
     ChartOnWidget chartTarget_{chart_};
-    LogOnText logTarget_{journaled_, decimalSeparator_};
+    LogOnText logTarget_{log_, &journal_, decimalSeparator_};
     ReadoutsShowing readouts_{readout1Target_, readout2Target_};
     ChartPlotting plotting_{chartTarget_};
     ProgramState state_;

@@ -36,7 +36,7 @@ private:
                               [this] { return window_.logText().wholeText(); },
                               [](const QString&) {}};
     journal::JournaledLog journaled_{window_.logText(), journal_};
-    LogOnText logTarget_{journaled_, window_.decimalSeparator()};
+    LogOnText logTarget_{window_.logText(), &journal_, window_.decimalSeparator()};
 };
 
 // The journal's own share of a tick: one logged line, written through to the kernel.

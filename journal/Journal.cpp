@@ -1,13 +1,10 @@
 #include "journal/Journal.h"
 
-#include "datalog/LineBreaks.h"
-#include "datalog/LogFile.h"
-#include "datalog/Utf8Text.h"
+#include "journal/JournalNames.h"
+#include "journal/JournalRecovery.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,130 +13,138 @@
 namespace journal {
 namespace {
 
-// Exactly the bytes a save of the same text writes.
-QByteArray OnDisk(QStringView text) {
-    return datalog::SavedBytes(text);
-}
-
-QString TroubleText(const QString& where, int error, bool logFile) {
+QString TroubleText(const QString& where, int error) {
     const QString reason = QString::fromLocal8Bit(std::generic_category().message(error));
-    const QString text =
-        logFile
-            ? QStringLiteral("日志文件无法写入（%1）：%2\n读数暂存在内存中；恢复写入后会自动补齐。")
-            : QStringLiteral(
-                  "备份文件无法写入（%1）：%2\n读数照常记录在窗口中；备份恢复写入后会自动补齐。");
-    return text.arg(reason, QDir::toNativeSeparators(where));
+    return QStringLiteral(
+               "备份文件无法写入（%1）：%2\n读数照常记录在窗口中；备份恢复写入后会自动补齐。")
+        .arg(reason, QDir::toNativeSeparators(where));
 }
 
-// Where a rewrite is written: hidden, and never taken for a journal (RunStartOf).
-const QString kRewritePrefix = QStringLiteral(".opening-");
+int ErrorOr(int fallback) {
+    return errno != 0 ? errno : fallback;
+}
+
+QByteArray Utf8(QStringView text) {
+    return text.toUtf8();
+}
 
 // A rewrite's file left by a run that died during an open: no process holds it any more.
 void RemoveAbandonedRewrites(const QString& folder) {
     const QDir dir(folder);
     for (const QString& name : dir.entryList({kRewritePrefix + u'*'}, QDir::Files | QDir::Hidden)) {
         const QString path = dir.filePath(name);
-        if (!JournalFile::IsHeldElsewhere(path)) QFile::remove(path);
+        if (!JournalFile::IsHeldElsewhere(path)) JournalFiles().remove(path);
     }
 }
 
+// Past this, the window's journal is written anew from its text after an edit, so that a long
+// run of edits does not keep every whole text it ever had.
+constexpr qint64 kCompactAbove = qint64{64} << 20;
+
 } // namespace
+
+QString BesidePathOf(const QString& journalPath) {
+    return journalPath + kBesideSuffix;
+}
 
 JournalRewrite::~JournalRewrite() {
     if (!file_ || taken_) return;
     const QString path = file_->path();
     file_.reset();
-    QFile::remove(path);
+    JournalFiles().remove(path);
 }
 
 void JournalRewrite::write(QByteArrayView utf8) {
     if (utf8.isEmpty()) return;
     endsInBreak_ = utf8.back() == '\n';
-    if (!file_ || error_ != 0) {
-        breaks_ += utf8.count('\n');
-        return;
-    }
+    breaks_ += utf8.count('\n');
+    if (!file_ || error_ != 0) return;
     bytes_.resize(0);
-    if (datalog::IsAscii(utf8)) {
-        breaks_ += datalog::AppendWithCrLf(utf8, bytes_);
-    } else {
-        breaks_ += utf8.count('\n');
-        bytes_ = OnDisk(datalog::DecodedUtf8(utf8));
-    }
-    if (!file_->append(bytes_)) {
-        error_ = errno != 0 ? errno : EIO;
-        return;
-    }
+    if (!started_)
+        AppendWholeText(bytes_, salt_, TextKind::Open, 0, utf8);
+    else
+        AppendText(bytes_, salt_, utf8);
+    started_ = true;
+    put();
     // Flushed as it goes, so that the disk writes while the open reads, and the flush at the
     // end has little left to do.
-    written_ += bytes_.size();
-    if (written_ - flushed_ >= kFlushEvery) {
-        if (!file_->sync()) error_ = errno != 0 ? errno : EIO;
+    if (error_ == 0 && written_ - flushed_ >= kFlushEvery) {
+        if (!file_->sync()) error_ = ErrorOr(EIO);
         flushed_ = written_;
     }
 }
 
+void JournalRewrite::put() {
+    if (!file_->append(bytes_)) {
+        error_ = ErrorOr(EIO);
+        return;
+    }
+    written_ += bytes_.size();
+}
+
 void JournalRewrite::finish() {
-    if (file_ && error_ == 0 && !file_->sync()) error_ = errno != 0 ? errno : EIO;
+    if (file_ && error_ == 0) {
+        bytes_.resize(0);
+        if (!started_) AppendWholeText(bytes_, salt_, TextKind::Open, 0, {});
+        AppendSaved(bytes_, salt_);
+        put();
+        if (error_ == 0 && !file_->sync()) error_ = ErrorOr(EIO);
+    }
     finished_ = true;
 }
 
-Journal::Journal(QString folder, QDateTime runStart, WholeLog wholeLog, TroubleReport onTrouble)
-    : folder_(std::move(folder)), runStart_(std::move(runStart)), wholeLog_(std::move(wholeLog)),
-      onTrouble_(std::move(onTrouble)) {}
+Journal::Journal(QString folder, QDateTime runStart, WholeLog wholeLog, TroubleReport onTrouble,
+                 std::uint8_t sensorKind)
+    : folder_(std::move(folder)), runStart_(std::move(runStart)),
+      identity_(
+          RunIdentity::New(runStart_.toMSecsSinceEpoch(), runStart_.offsetFromUtc(), sensorKind)),
+      wholeLog_(std::move(wholeLog)), onTrouble_(std::move(onTrouble)) {}
 
-Journal::Journal(AppendingTo file, TroubleReport onTrouble)
-    : appendingTo_(std::move(file.path)), onTrouble_(std::move(onTrouble)) {}
+Journal::Journal(OfSession, QString folder, QDateTime runStart, TroubleReport onTrouble,
+                 std::uint8_t sensorKind)
+    : folder_(std::move(folder)), runStart_(std::move(runStart)),
+      identity_(
+          RunIdentity::New(runStart_.toMSecsSinceEpoch(), runStart_.offsetFromUtc(), sensorKind)),
+      onTrouble_(std::move(onTrouble)) {}
 
 Journal::~Journal() {
     // Left for the next start to find, flushed so that a power cut soon after loses nothing.
-    if (file_ && unsynced_ && !failing_) file_->sync();
+    if (file_ && !failing_) {
+        if (unsynced_) file_->sync();
+        if (folderUnsynced_) SyncFolderOf(file_->path());
+    }
 }
 
 QString Journal::path() const {
     return file_ ? file_->path() : QString();
 }
 
+void Journal::appendReading(const RecordedReading& reading, QStringView text) {
+    countAppended(text);
+    allSaved_ = false;
+    out_.resize(0);
+    AppendReading(out_, identity_.salt(), reading, Utf8(text));
+    write();
+}
+
 void Journal::append(QStringView piece) {
+    if (piece.isEmpty()) return;
     countAppended(piece);
-    encodeAppended(piece);
-    if (failing_) {
-        if (!rewriteWhole_) pending_ += appended_;
-        return;
-    }
-    write(appended_);
+    allSaved_ = false;
+    out_.resize(0);
+    AppendText(out_, identity_.salt(), Utf8(piece));
+    write();
 }
 
-// A tick's line is ASCII: its bytes are made on the stack, then in a buffer kept from tick to tick.
-void Journal::encodeAppended(QStringView piece) {
-    QVarLengthArray<char, 64> ascii;
-    for (const QChar c : piece) {
-        if (c.unicode() >= 0x80) {
-            appended_ = OnDisk(piece);
-            return;
-        }
-        ascii.append(static_cast<char>(c.unicode()));
-    }
-    appended_.resize(0);
-    datalog::AppendWithCrLf(QByteArrayView(ascii.data(), ascii.size()), appended_);
-}
-
-void Journal::write(const QByteArray& bytes) {
-    // A log file someone removed is made again before the line goes anywhere.
-    if (appendsOnly() && file_ && !file_->isStillInPlace()) file_.reset();
+void Journal::write() {
+    if (ofSession()) sinceSaved_ += out_;
+    if (failing_) return; // repair writes it, with everything else
     if (!ensureFile()) {
-        const int error = errno;
-        if (appendsOnly())
-            pending_ = bytes;
-        else
-            rewriteWhole_ = true;
-        fail(error);
+        fail(ErrorOr(EIO));
         return;
     }
-    if (!file_->append(bytes)) {
-        pending_ = bytes;
-        rewriteWhole_ = false;
-        fail(errno);
+    if (!file_->append(out_)) {
+        fail(ErrorOr(EIO));
         return;
     }
     unsynced_ = true;
@@ -147,20 +152,39 @@ void Journal::write(const QByteArray& bytes) {
 
 void Journal::replace(QStringView text, qint64 firstChangedLine) {
     countLines(text);
-    state_.savedLines = std::min(state_.savedLines, firstChangedLine);
-    rewriteWhole(OnDisk(text));
+    savedLines_ = std::clamp<qint64>(firstChangedLine, 0, savedLines_);
+    allSaved_ = false;
+    const QByteArray utf8 = Utf8(text);
+    out_.resize(0);
+    AppendWholeText(out_, identity_.salt(), TextKind::Edit, std::uint64_t(savedLines_), utf8);
+    write();
+    compactIfLarge(utf8.size());
+}
+
+void Journal::compactIfLarge(qint64 textBytes) {
+    if (failing_ || !file_ || file_->size() <= std::max(kCompactAbove, 4 * textBytes)) return;
+    if (!writeFreshFile(wholeContent())) fail(ErrorOr(EIO));
+}
+
+void Journal::writeAnew() {
+    if (writeFreshFile(wholeContent()))
+        failing_ = false;
+    else
+        fail(ErrorOr(EIO));
 }
 
 void Journal::startOver(QStringView text) {
     countLines(text);
-    state_.savedLines = lineCount();
-    rewriteWhole(OnDisk(text));
+    savedLines_ = lineCount();
+    allSaved_ = true;
+    writeAnew();
 }
 
 std::unique_ptr<JournalRewrite> Journal::beginRewrite() {
     std::unique_ptr<JournalRewrite> rewrite(new JournalRewrite);
-    if (appendsOnly() || !QDir().mkpath(folder_)) {
-        rewrite->error_ = errno != 0 ? errno : EIO;
+    rewrite->salt_ = identity_.salt();
+    if (!JournalFiles().makeFolder(folder_)) {
+        rewrite->error_ = ErrorOr(EIO);
         return rewrite;
     }
     RemoveAbandonedRewrites(folder_);
@@ -169,67 +193,130 @@ std::unique_ptr<JournalRewrite> Journal::beginRewrite() {
             JournalFile::Create(QDir(folder_).filePath(kRewritePrefix + QString::number(attempt)));
         if (!rewrite->file_ && errno != EEXIST) break;
     }
-    if (!rewrite->file_) rewrite->error_ = errno != 0 ? errno : EIO;
+    if (!rewrite->file_) {
+        rewrite->error_ = ErrorOr(EIO);
+        return rewrite;
+    }
+    rewrite->bytes_.resize(0);
+    AppendMagicAndHeader(rewrite->bytes_, identity_);
+    rewrite->put();
     return rewrite;
 }
 
 void Journal::startOver(JournalRewrite& rewrite) {
     breaks_ = rewrite.breaks_;
     endsInBreak_ = rewrite.endsInBreak_;
-    state_.savedLines = lineCount();
+    savedLines_ = lineCount();
+    allSaved_ = true;
     if (rewrite.file_ && rewrite.finished_ && rewrite.error_ == 0 && ensureFile() &&
         file_->replaceWith(*rewrite.file_)) {
         rewrite.taken_ = true;
-        // The whole log is in the file now: whatever was waiting to be written is in it too.
-        recovered();
-        rewriteWhole_ = false;
-        pending_.clear();
+        // The whole log is in the file now, flushed: whatever waited to be written is in it too.
+        failing_ = false;
         unsynced_ = false;
-        noteSynced();
-        saveState();
+        folderUnsynced_ = !SyncFolderOf(file_->path());
         return;
     }
-    const int error = rewrite.error_ != 0 ? rewrite.error_ : errno;
-    rewriteWhole_ = true;
-    pending_.clear();
-    if (!failing_) fail(error);
-}
-
-void Journal::rewriteWhole(const QByteArray& bytes) {
-    if (!failing_ && ensureFile() && file_->replaceWith(bytes)) {
-        unsynced_ = false;
-        noteSynced();
-        saveState();
-        return;
-    }
-    const int error = errno;
-    rewriteWhole_ = true;
-    pending_.clear();
-    if (!failing_) fail(error);
+    fail(rewrite.error_ != 0 ? rewrite.error_ : ErrorOr(EIO));
 }
 
 void Journal::markSaved() {
-    state_.savedLines = lineCount();
-    if (file_ && !failing_ && file_->sync()) {
-        unsynced_ = false;
-        noteSynced();
-    }
-    saveState();
+    savedLines_ = lineCount();
+    allSaved_ = true;
+    out_.resize(0);
+    AppendSaved(out_, identity_.salt());
+    write();
+    tick();
 }
 
-bool Journal::adopt(const QString& path, qint64 soundBytes, qint64 lines, bool endsInBreak) {
-    std::unique_ptr<JournalFile> file = JournalFile::Open(path);
-    if (!file) return false;
-    if (file->size() > soundBytes) file->truncate(soundBytes);
-    if (file_) discard(); // nothing of this run was written yet that the restored log lacks
+void Journal::markSavedTo(const QString& logPath, qint64 logBytes) {
+    savedLines_ = lineCount();
+    allSaved_ = true;
+    savedTo_ = logPath;
+    savedToBytes_ = logBytes;
+    sinceSaved_.clear();
+    out_.resize(0);
+    AppendSaved(out_, identity_.salt(), Utf8(logPath), logBytes);
+    write();
+    // What is saved in the log file need not stay here: a long run's journal is begun anew.
+    if (!failing_ && file_ && file_->size() > kCompactAbove) writeAnew();
+}
+
+void Journal::markAcknowledged(std::uint64_t samples) {
+    out_.resize(0);
+    AppendAcknowledged(out_, identity_.salt(), samples);
+    write();
+}
+
+bool Journal::takeOver(std::unique_ptr<JournalFile> held, QStringView text, const QString& logPath,
+                       qint64 logBytes) {
+    if (!held) return false;
+    if (file_) discard();
+    file_ = std::move(held);
+    savedTo_ = logPath;
+    savedToBytes_ = logBytes;
+    countLines(text);
+    savedLines_ = 0;
+    allSaved_ = false;
+    sinceSaved_.resize(0);
+    AppendText(sinceSaved_, identity_.salt(), Utf8(text));
+    if (writeFreshFile(wholeContent())) {
+        failing_ = false;
+        return true;
+    }
+    // The run's own journal stays as it was, and this run's starts afresh.
+    file_.reset();
+    sinceSaved_.clear();
+    savedToBytes_ = -1;
+    countLines({});
+    return false;
+}
+
+bool Journal::adopt(std::unique_ptr<JournalFile> file, const UnfinishedRun& run) {
+    if (!file || !run.records) return false;
+    if (file->size() > run.soundBytes && !file->truncate(run.soundBytes)) return false;
+    // Nothing of this run was written yet that the restored log lacks.
+    if (file_) discard();
     file_ = std::move(file);
-    endsInBreak_ = endsInBreak || lines == 0;
-    breaks_ = lines - (endsInBreak_ ? 0 : 1);
-    state_ = ReadJournalState(path);
-    // What is in the file now is what the run kept; flushed, it is known to be on the disk.
-    if (file_->sync()) noteSynced();
-    saveState();
+    identity_ = run.identity;
+    endsInBreak_ = run.endsInBreak || run.lines == 0;
+    breaks_ = run.lines - (endsInBreak_ ? 0 : 1);
+    savedLines_ = std::min(run.savedLines, run.lines);
+    allSaved_ = false;
+    savedTo_ = run.savedTo;
+    savedToBytes_ = run.savedToBytes;
+    failing_ = false;
+    unsynced_ = true;
+    tick(); // the cut is on the disk before anything follows it
     return true;
+}
+
+bool Journal::restoredAs(QStringView text) {
+    countLines(text);
+    savedLines_ = 0;
+    allSaved_ = false;
+    if (ofSession()) {
+        sinceSaved_.resize(0);
+        AppendText(sinceSaved_, identity_.salt(), Utf8(text));
+    }
+    writeAnew();
+    return !failing_;
+}
+
+// The journal as it stands, in as few records as say it all.
+QByteArray Journal::wholeContent() {
+    QByteArray content;
+    AppendMagicAndHeader(content, identity_);
+    if (ofSession()) {
+        if (savedToBytes_ >= 0)
+            AppendSaved(content, identity_.salt(), Utf8(savedTo_), savedToBytes_);
+        content += sinceSaved_;
+        return content;
+    }
+    AppendWholeText(content, identity_.salt(), TextKind::Rewrite, std::uint64_t(savedLines_),
+                    Utf8(wholeLog_()));
+    if (allSaved_) AppendSaved(content, identity_.salt());
+    return content;
 }
 
 void Journal::tick() {
@@ -239,82 +326,99 @@ void Journal::tick() {
     }
     if (!file_) return;
     if (!file_->isStillInPlace()) {
-        if (appendsOnly()) {
-            file_.reset(); // made again at the next line
-            return;
-        }
-        rewriteWhole_ = true;
-        pending_.clear();
         fail(ENOENT);
         return;
     }
     if (unsynced_) {
         if (!file_->sync()) {
-            rewriteWhole_ = !appendsOnly();
-            fail(errno);
+            fail(ErrorOr(EIO));
             return;
         }
         unsynced_ = false;
-        noteSynced();
     }
-    if (state_ != stateOnDisk_) saveState();
+    if (folderUnsynced_) {
+        if (!SyncFolderOf(file_->path())) {
+            fail(ErrorOr(EIO));
+            return;
+        }
+        folderUnsynced_ = false;
+    }
 }
 
+// The file met a failure: what it holds is not trusted any more. The journal is written anew,
+// whole, and put in its place.
 void Journal::repair() {
-    if (appendsOnly() && (!file_ || !file_->isStillInPlace())) {
-        file_.reset();
-        if (!ensureFile()) return;
-    }
-    if (!rewriteWhole_ && file_ && file_->isStillInPlace()) {
-        if (!file_->append(pending_)) return;
-        pending_.clear();
-        unsynced_ = true;
-        recovered();
-        return;
-    }
-    // The file, or its folder, is gone: the log is written again into a new one.
     if (file_ && !file_->isStillInPlace()) file_.reset();
-    if (!ensureFile() || !file_->replaceWith(OnDisk(wholeLog_()))) return;
-    rewriteWhole_ = false;
-    pending_.clear();
-    unsynced_ = false;
-    noteSynced();
-    recovered();
-    saveState();
+    if (!writeFreshFile(wholeContent())) return;
+    failing_ = false;
 }
 
-// The file as it stands has reached the disk: its size and its line breaks go in the state.
-void Journal::noteSynced() {
-    state_.syncedBytes = file_->size();
-    state_.syncedBreaks = breaks_;
+// `content` as the journal's file, on the disk, name and all: beside the old one and put in its
+// place, or as a new file when there is none.
+bool Journal::writeFreshFile(const QByteArray& content) {
+    if (!JournalFiles().makeFolder(folder_)) return false;
+    if (!file_) {
+        for (int attempt = 0; attempt < 100 && !file_; ++attempt) {
+            std::unique_ptr<JournalFile> fresh =
+                JournalFile::Create(QDir(folder_).filePath(JournalFileName(runStart_, attempt)));
+            if (!fresh) {
+                if (errno != EEXIST) return false;
+                continue;
+            }
+            if (!fresh->append(content) || !fresh->sync() || !SyncFolderOf(fresh->path())) {
+                const QString path = fresh->path();
+                fresh.reset();
+                JournalFiles().remove(path);
+                return false;
+            }
+            file_ = std::move(fresh);
+        }
+        unsynced_ = false;
+        folderUnsynced_ = false;
+        return file_ != nullptr;
+    }
+    const QString beside = BesidePathOf(file_->path());
+    JournalFiles().remove(beside); // left by a run that died while writing it
+    std::unique_ptr<JournalFile> fresh = JournalFile::Create(beside);
+    if (!fresh) return false;
+    if (!fresh->append(content) || !fresh->sync() || !file_->replaceWith(*fresh)) {
+        fresh.reset();
+        JournalFiles().remove(beside);
+        return false;
+    }
+    unsynced_ = false;
+    folderUnsynced_ = true;
+    if (!SyncFolderOf(file_->path())) return false;
+    folderUnsynced_ = false;
+    return true;
 }
 
 void Journal::discard() {
     if (!file_) return;
     const QString path = file_->path();
     file_.reset();
-    QFile::remove(path);
-    QFile::remove(StatePathOf(path));
+    JournalFiles().remove(path);
     failing_ = false;
-    pending_.clear();
+    sinceSaved_.clear();
 }
 
 bool Journal::ensureFile() {
     if (file_) return true;
-    if (appendsOnly()) {
-        const QString folder = QFileInfo(appendingTo_).absolutePath();
-        if (!QDir().mkpath(folder)) return false;
-        file_ = JournalFile::OpenForAppending(appendingTo_);
-        return file_ != nullptr;
-    }
-    if (!QDir().mkpath(folder_)) return false;
+    if (!JournalFiles().makeFolder(folder_)) return false;
+    QByteArray header;
+    AppendMagicAndHeader(header, identity_);
     // Two runs started in the same second get names of their own.
     for (int attempt = 0; attempt < 100; ++attempt) {
         file_ = JournalFile::Create(QDir(folder_).filePath(JournalFileName(runStart_, attempt)));
         if (file_) {
-            stateOnDisk_ = {};
-            saveState();
-            return true;
+            folderUnsynced_ = true;
+            if (file_->append(header)) return true;
+            const int error = errno;
+            const QString path = file_->path();
+            file_.reset();
+            JournalFiles().remove(path);
+            errno = error;
+            return false;
         }
         if (errno != EEXIST) return false;
     }
@@ -325,19 +429,7 @@ void Journal::fail(int error) {
     const bool firstOfItsKind = !failing_;
     failing_ = true;
     if (firstOfItsKind && onTrouble_)
-        onTrouble_(TroubleText(appendsOnly() ? appendingTo_
-                               : file_       ? file_->path()
-                                             : folder_,
-                               error != 0 ? error : EIO, appendsOnly()));
-}
-
-void Journal::recovered() {
-    failing_ = false;
-}
-
-void Journal::saveState() {
-    if (appendsOnly()) return;
-    if (file_ && WriteJournalState(file_->path(), state_)) stateOnDisk_ = state_;
+        onTrouble_(TroubleText(file_ ? file_->path() : folder_, error != 0 ? error : EIO));
 }
 
 void Journal::countLines(QStringView text) {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "journal/JournalFile.h"
-#include "journal/JournalState.h"
 #include "datalog/OpenedTextCopy.h"
+#include "journal/JournalFile.h"
+#include "journal/JournalRecords.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -10,44 +10,48 @@
 #include <QString>
 #include <QStringView>
 
-#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
 namespace journal {
 
 class JournalRewrite;
+struct UnfinishedRun;
 
-// Keeps the data log on disk as it grows, so that a crash, a kill or a power cut loses nothing
-// the window showed: one file per run, the log's text exactly as a save would write it.
+// Keeps a run on disk as it grows, so that a crash, a kill or a power cut loses nothing the
+// window showed: one file per run, of checksummed records (JournalRecords.h): each reading with
+// the log's text it added, the program's other changes to the log, the saves, and what a broker
+// acknowledged. What a start decides from is in these records alone.
 //
-// Every piece the log gets is written through to the kernel at once, whole or not at all; the
-// disk is flushed by tick(), at most once a second, and at every save. The journal also knows
-// how many of its lines the operator saved, so a restart can tell an unfinished run from one
-// whose readings are all in a saved file.
+// Every record is written through to the kernel at once; the disk is flushed by tick(), at most
+// once a second, and at every save. A file that failed a write or a flush is never trusted
+// again: the journal is written anew beside it, flushed, and put in its place, from the log's
+// whole text (a window) or from the records not yet saved elsewhere (a run with no window).
 //
 // A journal never fails a reading. When the disk is full or the file or its folder is removed,
-// `onTrouble` hears of it once; the pieces wait in memory and tick() retries, writing them out
-// (or the whole log again, when the file was lost) as soon as the disk takes them.
+// `onTrouble` hears of it once, and tick() retries until the disk takes the journal again.
 class Journal {
 public:
     using TroubleReport = std::function<void(const QString& message)>;
-    // The log's whole text, '\n' breaks: what the journal writes again after losing its file.
+    // The log's whole text, '\n' breaks: what the window's journal writes again after a failure.
     using WholeLog = std::function<QString()>;
 
-    Journal(QString folder, QDateTime runStart, WholeLog wholeLog, TroubleReport onTrouble);
-
-    // A run with no window, whose log is one file it appends to (made when missing): the same
-    // writing and flushing, with no saved-lines state and no text of its own to write again.
-    struct AppendingTo {
-        QString path;
-    };
-    Journal(AppendingTo file, TroubleReport onTrouble);
+    // A window's journal, whose log the window holds.
+    Journal(QString folder, QDateTime runStart, WholeLog wholeLog, TroubleReport onTrouble,
+            std::uint8_t sensorKind = 0);
+    // A run with no window, whose lines go to a log file: the journal keeps in memory what it
+    // holds beyond the last save to that file, to write again after a failure.
+    struct OfSession {};
+    Journal(OfSession, QString folder, QDateTime runStart, TroubleReport onTrouble,
+            std::uint8_t sensorKind = 0);
     ~Journal();
     Journal(const Journal&) = delete;
     Journal& operator=(const Journal&) = delete;
 
-    // The text the log just got at its end ('\n' breaks).
+    // A reading and the text the log got for it ('\n' breaks).
+    void appendReading(const RecordedReading& reading, QStringView text);
+    // Other text the log just got at its end.
     void append(QStringView piece);
     // The log's whole text after the operator edited it; `firstChangedLine` is the first line
     // (from 0) the edits touched, so lines saved before it still count as saved.
@@ -55,17 +59,32 @@ public:
     // The log's whole text after a file was opened: all of it saved.
     void startOver(QStringView text);
     // The same for a large log, whose text was written beside the journal while it was being
-    // opened (beginRewrite): that file takes the journal's place, and nothing is written now. A
-    // rewrite that failed is reported as any failure is, and the text written again at repair.
+    // opened (beginRewrite): that file takes the journal's place. A rewrite that failed is
+    // reported as any failure is, and the text written again at repair.
     std::unique_ptr<JournalRewrite> beginRewrite();
     void startOver(JournalRewrite& rewrite);
-    // The log was saved: everything in it counts as saved.
+    // The log was saved: everything in it counts as saved. Flushed at once.
     void markSaved();
-    // Takes over the journal of an unfinished run that is restored into the log: its first
-    // `soundBytes` bytes hold the log's text (anything beyond is a damaged tail and is cut
-    // off), `lines` lines of it, the last one ended by a line break or not. False when it
-    // cannot be had; the journal then starts a file of its own.
-    bool adopt(const QString& path, qint64 soundBytes, qint64 lines, bool endsInBreak);
+    // A run with no window: everything so far is on the disk of the log file at `logPath`,
+    // which then held `logBytes` bytes.
+    void markSavedTo(const QString& logPath, qint64 logBytes);
+    // The broker acknowledged every reading before sample number `samples`.
+    void markAcknowledged(std::uint64_t samples);
+    // Takes over the journal of an unfinished run restored into the log: `file`, locked since
+    // the run was found, is cut back to its last good record and goes on as this run's journal.
+    // False for a journal that cannot go on (one of plain text): the caller writes the restored
+    // text into this journal instead (restoredAs).
+    bool adopt(std::unique_ptr<JournalFile> file, const UnfinishedRun& run);
+    // The restored text, written as this journal's whole text, none of it saved; true once it
+    // is on the disk.
+    bool restoredAs(QStringView text);
+    // A run with no window restores an unfinished run into its log file: `held` (locked since
+    // the run was found) is replaced, in one rename, by this run's journal, which holds a save to
+    // `logPath` when it had `logBytes` bytes and then `text`, what the log file lacks of the run.
+    // So at no moment are the run's lines in two journals, or in none. False, with `held` as it
+    // was, when the journal could not be written.
+    bool takeOver(std::unique_ptr<JournalFile> held, QStringView text, const QString& logPath,
+                  qint64 logBytes);
     // Flushes to the disk, and repairs after a failure. Called about once a second.
     void tick();
     // A clean end: the run's readings are saved or were discarded, so the file goes.
@@ -74,39 +93,42 @@ public:
     // Where the journal is, once it has a file.
     QString path() const;
     bool isFailing() const { return failing_; }
+    // Everything given so far is on the disk.
+    bool isDurable() const { return file_ && !failing_ && !unsynced_ && !folderUnsynced_; }
+    const RunIdentity& identity() const { return identity_; }
 
 private:
-    void encodeAppended(QStringView piece);
+    void write();
     bool ensureFile();
-    void write(const QByteArray& bytes);
-    void rewriteWhole(const QByteArray& bytes);
+    bool writeFreshFile(const QByteArray& content);
+    void writeAnew();
+    QByteArray wholeContent();
     void repair();
     void fail(int error);
-    void recovered();
-    void saveState();
-    void noteSynced();
+    void compactIfLarge(qint64 textBytes);
     void countLines(QStringView text);
     void countAppended(QStringView piece);
     qint64 lineCount() const;
-    bool appendsOnly() const { return !appendingTo_.isEmpty(); }
+    bool ofSession() const { return !wholeLog_; }
 
     QString folder_;
     QDateTime runStart_;
-    QString appendingTo_; // the file of a run with no window; empty for a window's journal
+    RunIdentity identity_;
     WholeLog wholeLog_;
     TroubleReport onTrouble_;
     std::unique_ptr<JournalFile> file_;
-    JournalState state_;
-    JournalState stateOnDisk_;
+    QByteArray out_; // the records on their way; its room is reused
+    bool unsynced_ = false;
+    bool folderUnsynced_ = false; // a file made or renamed here, its name not yet durable
+    bool failing_ = false;
     qint64 breaks_ = 0;
     bool endsInBreak_ = true; // also when empty
-    bool unsynced_ = false;
-    bool failing_ = false;
-    // While failing: the pieces that still have to reach the file, or the whole log when
-    // the file itself is lost or could not take a whole rewrite.
-    QByteArray pending_;
-    bool rewriteWhole_ = false;
-    QByteArray appended_; // the last piece's bytes; its room is reused
+    qint64 savedLines_ = 0;
+    bool allSaved_ = true;
+    // Of a run with no window: the last save, and every record since, as written.
+    QString savedTo_;
+    qint64 savedToBytes_ = -1;
+    QByteArray sinceSaved_;
 };
 
 // An opened log's text on its way into its journal: written a piece at a time into a file beside
@@ -119,27 +141,33 @@ public:
     JournalRewrite(const JournalRewrite&) = delete;
     JournalRewrite& operator=(const JournalRewrite&) = delete;
 
-    // The text's next piece, UTF-8 with '\n' breaks, as the log holds it; written as a save
-    // writes it.
+    // The text's next piece, UTF-8 with '\n' breaks, as the log holds it.
     void write(QByteArrayView utf8) override;
-    // Flushes what was written to the disk. Only a finished rewrite takes the journal's place.
+    // Marks it saved and flushes it to the disk. Only a finished rewrite takes the journal's
+    // place.
     void finish() override;
 
 private:
     friend class Journal;
     JournalRewrite() = default;
+    void put();
 
     static constexpr qint64 kFlushEvery = qint64{32} << 20;
 
     std::unique_ptr<JournalFile> file_;
+    std::uint32_t salt_ = 0;
     int error_ = 0; // of the first failure, 0 while there was none
     qint64 written_ = 0;
     qint64 flushed_ = 0;
+    bool started_ = false; // its first piece, the whole text's record, is written
     bool finished_ = false;
     bool taken_ = false;
     qint64 breaks_ = 0;
     bool endsInBreak_ = true; // also when empty
-    QByteArray bytes_;        // a piece's bytes on disk; its room is reused
+    QByteArray bytes_;        // a piece's records; its room is reused
 };
+
+// The name a journal's file is given beside it while it is written anew.
+QString BesidePathOf(const QString& journalPath);
 
 } // namespace journal

@@ -1,5 +1,6 @@
 #include "journal/JournalFile.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <fcntl.h>
@@ -45,16 +46,6 @@ bool WriteAll(int fd, const QByteArray& bytes) {
     return true;
 }
 
-// A rename is durable only once the folder that holds it is.
-void SyncFolderOf(const QByteArray& path) {
-    const qsizetype slash = path.lastIndexOf('/');
-    const QByteArray folder = slash > 0 ? path.left(slash) : QByteArray(".");
-    const int fd = OpenRetrying(folder, O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 class PosixJournalFile final : public JournalFile {
 public:
     PosixJournalFile(int fd, QString path) : fd_(fd), path_(std::move(path)) { remember(); }
@@ -75,25 +66,12 @@ public:
         return false;
     }
 
-    bool sync() override { return ::fdatasync(fd_) == 0; }
-
-    bool replaceWith(const QByteArray& bytes) override {
-        const QByteArray target = QFile::encodeName(path_);
-        const QByteArray beside = target + ".new";
-        const int fd = OpenRetrying(beside, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
-        if (fd < 0) return false;
-        // Locked before it takes the journal's name, so no other instance sees it unheld.
-        if (!LockExclusively(fd) || !WriteAll(fd, bytes) || ::fdatasync(fd) != 0 ||
-            ::rename(beside.constData(), target.constData()) != 0) {
-            ::close(fd);
-            ::unlink(beside.constData());
-            return false;
-        }
-        SyncFolderOf(target);
-        ::close(fd_);
-        fd_ = fd;
-        remember();
-        return true;
+    bool sync() override {
+        int rc = 0;
+        do {
+            rc = ::fdatasync(fd_);
+        } while (rc != 0 && errno == EINTR);
+        return rc == 0;
     }
 
     bool replaceWith(JournalFile& written) override {
@@ -102,7 +80,6 @@ public:
         if (fresh.fd_ < 0 ||
             ::rename(QFile::encodeName(fresh.path_).constData(), target.constData()) != 0)
             return false;
-        SyncFolderOf(target);
         ::close(fd_);
         fd_ = std::exchange(fresh.fd_, -1);
         fresh.size_ = 0;
@@ -148,31 +125,51 @@ std::unique_ptr<JournalFile> Take(int fd, const QString& path) {
     return std::make_unique<PosixJournalFile>(fd, path);
 }
 
+class PosixJournalFiles final : public JournalFileSystem {
+public:
+    std::unique_ptr<JournalFile> create(const QString& path) override {
+        return Take(
+            OpenRetrying(QFile::encodeName(path), O_WRONLY | O_CREAT | O_EXCL | O_APPEND, 0600),
+            path);
+    }
+    std::unique_ptr<JournalFile> open(const QString& path) override {
+        return Take(OpenRetrying(QFile::encodeName(path), O_WRONLY | O_APPEND), path);
+    }
+    std::unique_ptr<JournalFile> openForAppending(const QString& path) override {
+        return Take(OpenRetrying(QFile::encodeName(path), O_WRONLY | O_APPEND | O_CREAT, 0644),
+                    path);
+    }
+    bool isHeldElsewhere(const QString& path) override {
+        const int fd = OpenRetrying(QFile::encodeName(path), O_RDONLY);
+        if (fd < 0) return false;
+        int rc = 0;
+        do {
+            rc = ::flock(fd, LOCK_SH | LOCK_NB);
+        } while (rc != 0 && errno == EINTR);
+        const bool held = rc != 0 && errno == EWOULDBLOCK;
+        ::close(fd);
+        return held;
+    }
+    bool remove(const QString& path) override {
+        return ::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT;
+    }
+    bool syncFolder(const QString& folder) override {
+        const int fd = OpenRetrying(QFile::encodeName(folder), O_RDONLY | O_DIRECTORY);
+        if (fd < 0) return false;
+        const bool synced = ::fsync(fd) == 0;
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return synced;
+    }
+    bool makeFolder(const QString& folder) override { return QDir().mkpath(folder); }
+};
+
 } // namespace
 
-std::unique_ptr<JournalFile> JournalFile::Create(const QString& path) {
-    return Take(OpenRetrying(QFile::encodeName(path), O_WRONLY | O_CREAT | O_EXCL | O_APPEND, 0600),
-                path);
-}
-
-std::unique_ptr<JournalFile> JournalFile::Open(const QString& path) {
-    return Take(OpenRetrying(QFile::encodeName(path), O_WRONLY | O_APPEND), path);
-}
-
-std::unique_ptr<JournalFile> JournalFile::OpenForAppending(const QString& path) {
-    return Take(OpenRetrying(QFile::encodeName(path), O_WRONLY | O_APPEND | O_CREAT, 0644), path);
-}
-
-bool JournalFile::IsHeldElsewhere(const QString& path) {
-    const int fd = OpenRetrying(QFile::encodeName(path), O_RDONLY);
-    if (fd < 0) return false;
-    int rc = 0;
-    do {
-        rc = ::flock(fd, LOCK_SH | LOCK_NB);
-    } while (rc != 0 && errno == EINTR);
-    const bool held = rc != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    return held;
+JournalFileSystem& SystemJournalFiles() {
+    static PosixJournalFiles files;
+    return files;
 }
 
 } // namespace journal

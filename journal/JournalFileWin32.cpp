@@ -109,43 +109,13 @@ public:
 
     bool sync() override { return file_ != INVALID_HANDLE_VALUE && ::FlushFileBuffers(file_); }
 
-    // Written beside, flushed and locked before it takes the journal's name. Where the file
-    // system renames over an open file (NTFS on Windows 10 1607 and later), the old journal stays
-    // open and locked until the new one has its name, as on POSIX. Elsewhere Windows renames only
-    // over a file nobody has open, so the old one is closed first and the name is taken with
-    // MoveFileExW: the journal's file is then unlocked only between the close and the rename, and
-    // the new one is locked throughout. ReplaceFileW is not used: it keeps the old file's
-    // attributes and security, which a journal of our own does not need, and it fails where either
-    // file is open.
-    bool replaceWith(const QByteArray& bytes) override {
-        if (file_ == INVALID_HANDLE_VALUE) return false;
-        const std::wstring target = NativePath(path_);
-        const std::wstring beside = target + L".new";
-        HANDLE fresh = OpenShared(beside, GENERIC_READ | GENERIC_WRITE | DELETE, CREATE_ALWAYS);
-        if (fresh == INVALID_HANDLE_VALUE) return false;
-        if (!LockExclusively(fresh) || !WriteAll(fresh, bytes) || !::FlushFileBuffers(fresh)) {
-            ::CloseHandle(fresh);
-            ::DeleteFileW(beside.c_str());
-            return false;
-        }
-        if (!RenameOverOpenFile(fresh, target)) {
-            ::CloseHandle(file_);
-            file_ = INVALID_HANDLE_VALUE;
-            if (!::MoveFileExW(beside.c_str(), target.c_str(),
-                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-                ::CloseHandle(fresh);
-                ::DeleteFileW(beside.c_str());
-                reopenAfterFailedReplace(target);
-                return false;
-            }
-        }
-        if (file_ != INVALID_HANDLE_VALUE) ::CloseHandle(file_);
-        file_ = fresh;
-        remember();
-        return true;
-    }
-
-    // As replaceWith(bytes), with the file beside already written and flushed.
+    // Where the file system renames over an open file (NTFS on Windows 10 1607 and later), the
+    // old journal stays open and locked until the new one has its name, as on POSIX. Elsewhere
+    // Windows renames only over a file nobody has open, so the old one is closed first and the
+    // name is taken with MoveFileExW (written through): the journal's file is then unlocked only
+    // between the close and the rename, and the new one is locked throughout. ReplaceFileW is
+    // not used: it keeps the old file's attributes and security, which a journal of our own does
+    // not need, and it fails where either file is open.
     bool replaceWith(JournalFile& written) override {
         auto& fresh = static_cast<Win32JournalFile&>(written); // both made by this file's Take
         if (file_ == INVALID_HANDLE_VALUE || fresh.file_ == INVALID_HANDLE_VALUE) return false;
@@ -226,28 +196,40 @@ std::unique_ptr<JournalFile> Take(HANDLE file, const QString& path) {
     return std::make_unique<Win32JournalFile>(file, path);
 }
 
+class Win32JournalFiles final : public JournalFileSystem {
+public:
+    // With the right to be renamed, which replaceWith needs of a file made beside.
+    std::unique_ptr<JournalFile> create(const QString& path) override {
+        return Take(OpenShared(NativePath(path), GENERIC_READ | GENERIC_WRITE | DELETE, CREATE_NEW),
+                    path);
+    }
+    std::unique_ptr<JournalFile> open(const QString& path) override {
+        return Take(OpenShared(NativePath(path), GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING),
+                    path);
+    }
+    std::unique_ptr<JournalFile> openForAppending(const QString& path) override {
+        return Take(OpenShared(NativePath(path), GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS), path);
+    }
+    bool isHeldElsewhere(const QString& path) override {
+        HANDLE file = OpenShared(NativePath(path), GENERIC_READ, OPEN_EXISTING);
+        if (file == INVALID_HANDLE_VALUE) return false;
+        const bool held = !Lock(file, 0) && ::GetLastError() == ERROR_LOCK_VIOLATION;
+        ::CloseHandle(file);
+        return held;
+    }
+    bool remove(const QString& path) override {
+        return ::DeleteFileW(NativePath(path).c_str()) || ::GetLastError() == ERROR_FILE_NOT_FOUND;
+    }
+    // Windows offers no flush of a folder; a rename is written through where it is made.
+    bool syncFolder(const QString&) override { return true; }
+    bool makeFolder(const QString& folder) override { return QDir().mkpath(folder); }
+};
+
 } // namespace
 
-// With the right to be renamed, which replaceWith(JournalFile&) needs of a file made beside.
-std::unique_ptr<JournalFile> JournalFile::Create(const QString& path) {
-    return Take(OpenShared(NativePath(path), GENERIC_READ | GENERIC_WRITE | DELETE, CREATE_NEW),
-                path);
-}
-
-std::unique_ptr<JournalFile> JournalFile::Open(const QString& path) {
-    return Take(OpenShared(NativePath(path), GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING), path);
-}
-
-std::unique_ptr<JournalFile> JournalFile::OpenForAppending(const QString& path) {
-    return Take(OpenShared(NativePath(path), GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS), path);
-}
-
-bool JournalFile::IsHeldElsewhere(const QString& path) {
-    HANDLE file = OpenShared(NativePath(path), GENERIC_READ, OPEN_EXISTING);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    const bool held = !Lock(file, 0) && ::GetLastError() == ERROR_LOCK_VIOLATION;
-    ::CloseHandle(file);
-    return held;
+JournalFileSystem& SystemJournalFiles() {
+    static Win32JournalFiles files;
+    return files;
 }
 
 } // namespace journal

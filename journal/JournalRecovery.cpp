@@ -3,16 +3,22 @@
 #include "datalog/LineBreaks.h"
 #include "datalog/LogLine.h"
 #include "journal/JournalFile.h"
+#include "journal/JournalNames.h"
 #include "journal/JournalState.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <string_view>
 
 namespace journal {
 namespace {
+
+constexpr qsizetype kPieceBytes = qsizetype{1} << 20;
+
+// ---- Journals of plain text, an older program's: restored by that program's rules.
 
 // How many of `bytes` can be trusted, given that the first `syncedBytes` reached the disk.
 qint64 SoundLength(const QByteArray& bytes, qint64 syncedBytes) {
@@ -67,7 +73,9 @@ SoundPart SoundPartOf(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
     const JournalState state = ReadJournalState(path);
-    const bool countKnown = state.syncedBreaks >= 0 && state.syncedBytes <= file.size();
+    // A count of line breaks beyond the bytes that hold them is no count: a damaged state.
+    const bool countKnown = state.syncedBreaks >= 0 && state.syncedBytes <= file.size() &&
+                            state.syncedBreaks <= state.syncedBytes;
     const qint64 start = countKnown ? std::max<qint64>(0, state.syncedBytes - kReadBack) : 0;
     if (!file.seek(start)) return {};
     const QByteArray bytes = file.readAll();
@@ -92,9 +100,21 @@ SoundPart SoundPartOf(const QString& path) {
     return {breaks + (openLastLine ? 1 : 0), soundBytes, !openLastLine, soundBytes < file.size()};
 }
 
-} // namespace
+std::optional<UnfinishedRun> ReadPlainTextRun(const QString& path, const QDateTime& started) {
+    const SoundPart sound = SoundPartOf(path);
+    UnfinishedRun run;
+    run.path = path;
+    run.started = started;
+    run.lines = sound.lines;
+    run.soundBytes = sound.bytes;
+    run.endsInBreak = sound.endsInBreak;
+    run.damaged = sound.damaged;
+    run.savedLines = std::min(sound.lines, ReadJournalState(path).savedLines);
+    run.unsavedLines = sound.lines - run.savedLines;
+    return run;
+}
 
-JournalText ReadJournal(const QString& path) {
+JournalText ReadPlainTextJournal(const QString& path) {
     JournalText result;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return result;
@@ -107,24 +127,223 @@ JournalText ReadJournal(const QString& path) {
     return result;
 }
 
+// Its sound part, a piece at a time, as UTF-8 with '\n' breaks; pieces end at line breaks, so
+// that no character of the locale's encoding is ever split.
+bool StreamPlainText(const UnfinishedRun& run, const TextPiece& text) {
+    QFile file(run.path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    datalog::PlainLineBreaks breaks;
+    QByteArray plain;
+    qint64 left = run.soundBytes;
+    while (left > 0) {
+        const QByteArray raw = file.read(std::min<qint64>(left, kPieceBytes));
+        if (raw.isEmpty()) break;
+        left -= raw.size();
+        breaks.convert(raw, plain);
+        const qsizetype lastBreak = plain.lastIndexOf('\n');
+        if (lastBreak < 0) continue;
+        text(QString::fromLocal8Bit(plain.left(lastBreak + 1)).toUtf8());
+        plain.remove(0, lastBreak + 1);
+    }
+    breaks.finish(plain);
+    if (!plain.isEmpty()) text(QString::fromLocal8Bit(plain).toUtf8());
+    return true;
+}
+
+// ---- Journals of records.
+
+struct LineCounter {
+    qint64 breaks = 0;
+    bool endsInBreak = true;
+    void add(QByteArrayView utf8) {
+        breaks += utf8.count('\n');
+        if (!utf8.isEmpty()) endsInBreak = utf8.back() == '\n';
+    }
+    void reset() { *this = {}; }
+    qint64 lines() const { return breaks + (endsInBreak ? 0 : 1); }
+};
+
+struct RecordsRead {
+    UnfinishedRun run;
+    bool clean = false; // the journal itself says nothing in it is unsaved
+};
+
+// Every record read through, in order, up to the first that does not check.
+std::optional<RecordsRead> ReadRecordsRun(QFile& file, const QString& path,
+                                          const QDateTime& started) {
+    RecordReader reader(file);
+    if (!reader.isRecords()) return std::nullopt;
+    RecordsRead read;
+    UnfinishedRun& run = read.run;
+    run.path = path;
+    run.started = started;
+    run.records = true;
+    run.identity = reader.identity();
+    run.wholeTextAt = run.afterSaveAt = reader.goodEnd();
+    LineCounter lines;
+    bool allSaved = true; // nothing yet that a save did not cover
+    bool sound = true;
+    Record record;
+    while (sound && reader.next(record)) {
+        QByteArrayView utf8;
+        switch (record.type) {
+        case RecordType::Reading: {
+            RecordedReading reading;
+            sound = ParseReading(record.payload, reading, utf8);
+            lines.add(utf8);
+            run.lastSample = reading.sample;
+            allSaved = false;
+            break;
+        }
+        case RecordType::Appended:
+            utf8 = record.payload;
+            lines.add(utf8);
+            allSaved = allSaved && utf8.isEmpty();
+            break;
+        case RecordType::WholeText: {
+            TextKind kind{};
+            std::uint64_t saved = 0;
+            sound = ParseWholeText(record.payload, kind, saved, utf8);
+            lines.reset();
+            lines.add(utf8);
+            run.savedLines = qint64(std::min<std::uint64_t>(saved, std::uint64_t(lines.lines())));
+            run.wholeTextAt = record.offset;
+            allSaved = false;
+            break;
+        }
+        case RecordType::Saved: {
+            std::int64_t logBytes = -1;
+            sound = ParseSaved(record.payload, utf8, logBytes);
+            run.savedLines = lines.lines();
+            run.savedTo = QString::fromUtf8(utf8);
+            run.savedToBytes = logBytes;
+            run.afterSaveAt = record.offset + 9 + record.payload.size();
+            allSaved = true;
+            break;
+        }
+        case RecordType::Acknowledged: {
+            std::uint64_t sample = 0;
+            sound = ParseAcknowledged(record.payload, sample);
+            run.acknowledged = sample;
+            break;
+        }
+        case RecordType::Header:
+            sound = false;
+            break;
+        }
+        if (!sound) run.soundBytes = record.offset;
+    }
+    if (sound) run.soundBytes = reader.goodEnd();
+    run.damaged = !sound || reader.damaged();
+    run.lines = lines.lines();
+    run.endsInBreak = lines.endsInBreak;
+    run.savedLines = std::min(run.savedLines, run.lines);
+    run.unsavedLines = run.lines - run.savedLines;
+    // With a broker, a run ends cleanly only once every reading was acknowledged.
+    const bool acknowledged =
+        !run.acknowledged || !run.lastSample || *run.acknowledged > *run.lastSample;
+    read.clean = !run.damaged && acknowledged && (allSaved || run.lines == 0);
+    return read;
+}
+
+bool StreamRecords(const UnfinishedRun& run, RestorePart part, const TextPiece& text,
+                   const ReadingSeen& seen) {
+    QFile file(run.path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    RecordReader reader(file);
+    if (!reader.isRecords()) return false;
+    const qint64 from = part == RestorePart::SinceLastSave && run.savedToBytes >= 0
+                            ? std::max(run.afterSaveAt, run.wholeTextAt)
+                            : run.wholeTextAt;
+    if (!reader.seek(from)) return false;
+    QByteArray pending;
+    qint64 breaks = 0;
+    const auto put = [&](QByteArrayView utf8) {
+        pending += utf8;
+        breaks += utf8.count('\n');
+        if (pending.size() < kPieceBytes) return;
+        const qsizetype lastBreak = pending.lastIndexOf('\n');
+        if (lastBreak < 0) return;
+        text(QByteArrayView(pending).first(lastBreak + 1));
+        pending.remove(0, lastBreak + 1);
+    };
+    Record record;
+    while (reader.next(record) && record.offset < run.soundBytes) {
+        QByteArrayView utf8;
+        if (record.type == RecordType::Reading) {
+            RecordedReading reading;
+            if (!ParseReading(record.payload, reading, utf8)) break;
+            const qint64 line = breaks + (utf8.startsWith('\n') ? 1 : 0);
+            put(utf8);
+            if (seen) seen(line, reading);
+        } else if (record.type == RecordType::Appended) {
+            put(record.payload);
+        } else if (record.type == RecordType::WholeText) {
+            TextKind kind{};
+            std::uint64_t saved = 0;
+            if (!ParseWholeText(record.payload, kind, saved, utf8)) break;
+            put(utf8);
+        }
+    }
+    if (!pending.isEmpty()) text(pending);
+    return true;
+}
+
+} // namespace
+
+std::optional<UnfinishedRun> ReadUnfinishedRun(const QString& path) {
+    const std::optional<QDateTime> started = RunStartOf(QFileInfo(path).fileName());
+    if (!started) return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    if (const auto read = ReadRecordsRun(file, path, *started)) return read->run;
+    return ReadPlainTextRun(path, *started);
+}
+
+JournalText ReadJournal(const QString& path) {
+    const std::optional<UnfinishedRun> run = ReadUnfinishedRun(path);
+    if (!run || !run->records) return ReadPlainTextJournal(path);
+    QByteArray utf8;
+    ReadRunText(*run, RestorePart::Whole, [&utf8](QByteArrayView piece) { utf8 += piece; });
+    JournalText result;
+    result.text = QString::fromUtf8(utf8);
+    result.lines = run->lines;
+    result.soundBytes = run->soundBytes;
+    result.damaged = run->damaged;
+    return result;
+}
+
+bool ReadRunText(const UnfinishedRun& run, RestorePart part, const TextPiece& text,
+                 const ReadingSeen& reading) {
+    return run.records ? StreamRecords(run, part, text, reading) : StreamPlainText(run, text);
+}
+
 std::vector<UnfinishedRun> FindUnfinishedRuns(const QString& folder) {
     std::vector<UnfinishedRun> runs;
     const QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
+        const QString path = dir.filePath(name);
+        if (IsJournalTemporary(name)) {
+            if (!JournalFile::IsHeldElsewhere(path)) JournalFiles().remove(path);
+            continue;
+        }
         const std::optional<QDateTime> started = RunStartOf(name);
         if (!started) continue;
-        const QString path = dir.filePath(name);
         if (JournalFile::IsHeldElsewhere(path)) continue; // a run still going on
-        const SoundPart sound = SoundPartOf(path);
-        const qint64 unsaved =
-            sound.lines - std::min(sound.lines, ReadJournalState(path).savedLines);
-        if (unsaved > 0) {
-            runs.push_back({path, *started, unsaved, sound.lines, sound.bytes, sound.endsInBreak,
-                            sound.damaged});
-        } else {
-            QFile::remove(path);
-            QFile::remove(StatePathOf(path));
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        if (const std::optional<RecordsRead> read = ReadRecordsRun(file, path, *started)) {
+            if (read->clean) {
+                file.close();
+                JournalFiles().remove(path);
+            } else if (read->run.unsavedLines > 0) {
+                runs.push_back(read->run);
+            }
+            continue;
         }
+        file.close();
+        const std::optional<UnfinishedRun> plain = ReadPlainTextRun(path, *started);
+        if (plain && plain->unsavedLines > 0) runs.push_back(*plain);
     }
     // Newest first; of two runs started in the same second, the later name ("-2") is newer.
     std::sort(runs.begin(), runs.end(), [](const UnfinishedRun& a, const UnfinishedRun& b) {

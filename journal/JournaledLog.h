@@ -1,7 +1,7 @@
 #pragma once
 
-#include "journal/Journal.h"
 #include "datalog/LogText.h"
+#include "journal/Journal.h"
 
 namespace journal {
 

@@ -1,17 +1,15 @@
 #include "session/UnfinishedRunRestore.h"
 
+#include "datalog/LineBreaks.h"
+#include "journal/JournalFile.h"
 #include "journal/JournalState.h"
 #include "session/LogFileSink.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
-
-bool CanAppendTo(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Append);
-}
 
 QString Kept(const journal::UnfinishedRun& run, const QString& why) {
     return QStringLiteral("An unfinished run started %1 left %2 unsaved lines; they stay in %3 "
@@ -19,6 +17,29 @@ QString Kept(const journal::UnfinishedRun& run, const QString& why) {
         .arg(StartedAt(run))
         .arg(run.unsavedLines)
         .arg(QDir::toNativeSeparators(run.path), why);
+}
+
+// What the log file holds past `from`, as text.
+QString LogTextFrom(const QString& path, qint64 from) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < from || !file.seek(from)) return {};
+    return datalog::WithPlainLineBreaks(QString::fromLocal8Bit(file.readAll()));
+}
+
+// The run's lines the log file lacks: those after its last save there, less any the file got
+// before the run ended (written through, but not yet recorded as flushed).
+QString MissingText(const journal::UnfinishedRun& run, const QString& logPath) {
+    QByteArray utf8;
+    journal::ReadRunText(run, journal::RestorePart::SinceLastSave,
+                         [&utf8](QByteArrayView piece) { utf8 += piece; });
+    QString text = QString::fromUtf8(utf8);
+    if (!text.isEmpty() && !text.endsWith(u'\n')) text += u'\n';
+    if (run.savedToBytes >= 0 && QFileInfo(run.savedTo) == QFileInfo(logPath) &&
+        QFileInfo(logPath).size() >= run.savedToBytes) {
+        const QString there = LogTextFrom(logPath, run.savedToBytes);
+        if (text.startsWith(there)) text.remove(0, there.size());
+    }
+    return text;
 }
 
 } // namespace
@@ -40,20 +61,27 @@ QString DamageNotice(qint64 linesRestored) {
 
 QString RestoreIntoLogFile(const journal::UnfinishedRun& run, LogFileSink& log) {
     if (!log.writesToFile()) return Kept(run, QStringLiteral("no --log file to restore them into"));
-    if (!CanAppendTo(log.where()))
-        return Kept(run, QStringLiteral("%1 cannot be written").arg(log.where()));
-    const journal::JournalText journal = journal::ReadJournal(run.path);
-    if (!journal.text.isEmpty())
-        log.appendLines(journal.text.endsWith(u'\n') ? journal.text : journal.text + u'\n');
+    if (!log.isWritable())
+        return Kept(
+            run, QStringLiteral("%1 cannot be written").arg(QDir::toNativeSeparators(log.where())));
+    std::unique_ptr<journal::JournalFile> held = journal::JournalFile::Open(run.path);
+    if (!held) return Kept(run, QStringLiteral("another start holds it"));
+    const QString text = MissingText(run, log.where());
+    const qint64 lines = text.count(u'\n');
+    // The run's journal becomes this run's, holding the lines, in one step; they then go to the
+    // log file, and the journal goes only at a clean end, once they are safe there.
+    if (!log.restore(std::move(held), text))
+        return Kept(run, QStringLiteral("its journal could not be taken over"));
+    const bool plainText = !run.records;
+    if (plainText) journal::JournalFiles().remove(journal::StatePathOf(run.path));
     if (!log.flush())
-        return Kept(run, QStringLiteral("%1 did not take them safely").arg(log.where()));
-    // Its lines are on the log file's disk now.
-    QFile::remove(run.path);
-    QFile::remove(journal::StatePathOf(run.path));
+        return Kept(run, QStringLiteral("%1 did not take them safely")
+                             .arg(QDir::toNativeSeparators(log.where())));
     QString said = QStringLiteral("Restored %1 unsaved lines of the run started %2 (%3) into %4, "
                                   "without asking: no window is there to ask.")
-                       .arg(journal.lines)
-                       .arg(StartedAt(run), QDir::toNativeSeparators(run.path), log.where());
-    if (journal.damaged) said += u'\n' + DamageNotice(journal.lines);
+                       .arg(lines)
+                       .arg(StartedAt(run), QDir::toNativeSeparators(run.path),
+                            QDir::toNativeSeparators(log.where()));
+    if (run.damaged) said += u'\n' + DamageNotice(run.lines);
     return said;
 }

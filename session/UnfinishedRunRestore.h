@@ -24,7 +24,8 @@ QString StartedAt(const journal::UnfinishedRun& run);
 // What is said when the journal's end was damaged and dropped.
 QString DamageNotice(qint64 linesRestored);
 
-// Appends the run's lines to the log file of a run with no window. The run's journal is removed
-// only once its lines are on that file's disk: with no file, a file that cannot be written or a
-// flush that fails, it stays for a later start or the window to restore. Returns what to say.
+// Appends the run's lines that the log file of a run with no window lacks to it. The run's
+// journal becomes this run's, which is removed only at a clean end, once its lines are on that
+// file's disk: with no file, a file that cannot be written or a flush that fails, the lines stay
+// in a journal for a later start or the window to restore. Returns what to say, naming both.
 QString RestoreIntoLogFile(const journal::UnfinishedRun& run, LogFileSink& log);

@@ -1,9 +1,13 @@
 // A run that did not end cleanly, as the next start finds it: the question, the restore into
 // the log and the chart, and the journal's clean ends.
-#include "session/JournalFolder.h"
 #include "app/MainWindow.h"
 #include "chart/ChartWidget.h"
+#include "journal/Journal.h"
+#include "journal/JournalFile.h"
+#include "journal/JournalRecovery.h"
 #include "logview/LogView.h"
+#include "session/JournalFolder.h"
+#include "tests/journal/FaultyJournalFiles.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestApplication.h"
 
@@ -12,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -24,9 +29,7 @@ protected:
     static void SetUpTestSuite() { TestApplication<QApplication>(); }
     void SetUp() override { QDir(DefaultJournalFolder()).removeRecursively(); }
 
-    static QStringList journals() {
-        return QDir(DefaultJournalFolder()).entryList({"run-*.csv"});
-    }
+    static QStringList journals() { return QDir(DefaultJournalFolder()).entryList({"run-*.csv"}); }
     static QString logText(TForm1& form) {
         return form.findChild<LogView*>("Memo1")->buffer().text();
     }
@@ -133,6 +136,87 @@ TEST_F(RecoveryTest, OnlyACleanEndRemovesTheJournal) {
     saved.SpeedButton1Click();
     EXPECT_TRUE(closeAccepted(saved)) << "nothing unsaved";
     EXPECT_TRUE(journals().isEmpty());
+}
+
+// The operator saves, polls on, and deletes saved lines at the top; the run dies at the first
+// flush after the edit reaches the journal. The next start asks, and every unsaved reading
+// comes back, as the edit left the log.
+TEST_F(RecoveryTest, AKillAtTheFirstFlushAfterAnEditLosesNoReading) {
+    QTemporaryDir folder;
+    QString edited;
+    {
+        FaultyJournalFiles files({});
+        ProgramState crashedState;
+        TForm1 form(crashedState, dialogs);
+        for (int i = 0; i < 5; ++i)
+            form.Button1Click();
+        dialogs.saveAnswers = {folder.filePath("log.csv")};
+        form.SpeedButton1Click();
+        for (int i = 0; i < 60; ++i)
+            form.Button1Click();
+        LogView* memo = form.findChild<LogView*>("Memo1");
+        const QString text = memo->buffer().text();
+        const qsizetype secondLineEnd = text.indexOf(u'\n', text.indexOf(u'\n') + 1) + 1;
+        files.killAtSyncAfterNextWrite();
+        memo->setCaretPosition(0);
+        memo->setCaretPosition(secondLineEnd, true);
+        memo->deleteSelection();
+        edited = logText(form);
+        ASSERT_EQ(edited, text.mid(secondLineEnd));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return files.dead(); }, 20'000))
+            << "the edit's flush never came";
+    } // the window goes with the run, as a kill takes it: nothing more reaches the disk
+
+    TForm1 form(state, dialogs);
+    dialogs.questionAnswers = {Answer::Yes};
+    form.restoreUnfinishedRun(TForm1::RestoreMode::Ask);
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_TRUE(dialogs.questions[0].contains("63 行")) << dialogs.questions[0].toStdString();
+    EXPECT_EQ(logText(form), edited);
+    EXPECT_EQ(state.SampleCounter, 63u);
+}
+
+// A run another start has locked (while it asks its own question) is neither asked about nor
+// taken here.
+TEST_F(RecoveryTest, ARunAnotherStartHoldsIsLeftToIt) {
+    crashedRun(3);
+    const QString path = QDir(DefaultJournalFolder()).filePath(journals().at(0));
+    const auto otherStart = journal::JournalFile::Open(path);
+    ASSERT_NE(otherStart, nullptr);
+    TForm1 form(state, dialogs);
+    dialogs.questionAnswers = {Answer::Yes};
+    form.restoreUnfinishedRun(TForm1::RestoreMode::Ask);
+    EXPECT_TRUE(dialogs.questions.empty());
+    EXPECT_TRUE(logText(form).isEmpty());
+}
+
+// A restore gives the chart back its second values where the readings had them.
+TEST_F(RecoveryTest, TheSecondValuesComeBackOnTheSecondChannel) {
+    {
+        ProgramState crashedState;
+        TForm1 form(crashedState, dialogs, protocol::SensorType::Temperature);
+        form.Button1Click(); // a simulated reading has no second value
+    }
+    journal::RecordedReading withSecond{1, 0, 0, 21.5f, -3.5f};
+    const QString path =
+        QDir(DefaultJournalFolder()).filePath(journals().at(0)); // the crashed run's journal
+    {
+        // The run's journal goes on with a reading that had both, as a sensor gives them.
+        journal::Journal journal(DefaultJournalFolder(), QDateTime::currentDateTime(),
+                                 [] { return QString(); }, {});
+        const auto runs = journal::FindUnfinishedRuns(DefaultJournalFolder());
+        ASSERT_EQ(runs.size(), 1u);
+        auto held = journal::JournalFile::Open(path);
+        ASSERT_TRUE(journal.adopt(std::move(held), runs[0]));
+        journal.appendReading(withSecond, u"10:00:00,21.5\n");
+        journal.tick();
+    }
+    TForm1 form(state, dialogs, protocol::SensorType::Temperature);
+    form.restoreUnfinishedRun(TForm1::RestoreMode::WithoutAsking);
+    const ChartModel& chart = form.findChild<ChartWidget*>("iPlot1")->model();
+    EXPECT_EQ(chart.channel(0).points.size(), 2u);
+    ASSERT_EQ(chart.channel(1).points.size(), 1u);
+    EXPECT_EQ(state.SampleCounter, 2u);
 }
 
 } // namespace

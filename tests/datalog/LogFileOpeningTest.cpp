@@ -5,6 +5,7 @@
 #include "datalog/Replot.h"
 #include "datalog/Utf8Text.h"
 #include "journal/Journal.h"
+#include "journal/JournalRecovery.h"
 #include "journal/JournalState.h"
 #include "tests/datalog/LogFileTestSupport.h"
 #include "tests/datalog/WholeLogFiles.h"
@@ -143,18 +144,17 @@ TEST_F(OpeningJournalTest, AnOpenedLogStartsTheJournalOverAsSaved) {
     const std::unique_ptr<journal::JournalRewrite> rewrite = journal->beginRewrite();
     LogFileOpening opening(pathOf("in.csv"), '.', rewrite.get());
     ASSERT_TRUE(opening.run([](QByteArrayView) {}, [](qint64, qint64) { return true; }));
-    EXPECT_EQ(FileBytes(path), "10:15:02,1.0\r\n")
+    EXPECT_EQ(journal::ReadJournal(path).text, "10:15:02,1.0\n")
         << "nothing changes before the open is put in place";
     journal->startOver(*rewrite);
 
     EXPECT_EQ(journal->path(), path);
-    EXPECT_EQ(FileBytes(path), bytes);
-    EXPECT_EQ(journal::ReadJournalState(path).savedLines, 200'001);
-    EXPECT_EQ(filesInFolder(), (QStringList{QFileInfo(path).fileName(),
-                                            QFileInfo(journal::StatePathOf(path)).fileName()}));
+    EXPECT_EQ(datalog::SavedBytes(journal::ReadJournal(path).text), bytes);
+    EXPECT_EQ(journal::ReadUnfinishedRun(path)->savedLines, 200'001);
+    EXPECT_EQ(filesInFolder(), (QStringList{QFileInfo(path).fileName()}));
     log = datalog::ReadLogFile(pathOf("in.csv")) + "\n10:15:03,2.0\n";
     journal->append(u"\n10:15:03,2.0\n");
-    EXPECT_EQ(FileBytes(path), bytes + "\r\n10:15:03,2.0\r\n");
+    EXPECT_EQ(datalog::SavedBytes(journal::ReadJournal(path).text), bytes + "\r\n10:15:03,2.0\r\n");
     EXPECT_TRUE(troubles.empty());
 }
 
@@ -173,8 +173,8 @@ TEST_F(OpeningJournalTest, AStoppedOpenLeavesTheJournalAsItWas) {
         EXPECT_FALSE(
             opening.run([](QByteArrayView) {}, [&](qint64, qint64) { return ++reports < 3; }));
     }
-    EXPECT_EQ(FileBytes(path), "10:15:02,1.0\r\n");
-    EXPECT_EQ(journal::ReadJournalState(path).savedLines, 0);
+    EXPECT_EQ(journal::ReadJournal(path).text, "10:15:02,1.0\n");
+    EXPECT_EQ(journal::ReadUnfinishedRun(path)->savedLines, 0);
     EXPECT_EQ(filesInFolder(), files);
     EXPECT_TRUE(troubles.empty());
 }
@@ -229,7 +229,8 @@ TEST_F(OpeningJournalTest, AFailedRewriteIsReportedAndRepaired) {
     ASSERT_TRUE(QFile::remove(filler));
     journal->tick();
     EXPECT_FALSE(journal->isFailing());
-    EXPECT_EQ(FileBytes(journal->path()), NumberedLogLines(2'000));
+    EXPECT_EQ(datalog::SavedBytes(journal::ReadJournal(journal->path()).text),
+              NumberedLogLines(2'000));
     journal.reset();
 }
 

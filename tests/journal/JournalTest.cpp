@@ -2,6 +2,7 @@
 // or a removed folder, and what a restart finds and reads back.
 #include "journal/Journal.h"
 #include "journal/JournalFile.h"
+#include "journal/JournalRecords.h"
 #include "journal/JournalRecovery.h"
 #include "journal/JournalState.h"
 #include "tests/support/FileBytes.h"
@@ -17,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -43,8 +45,9 @@ protected:
     void append(int i) {
         const QString piece = Line(i) + u'\n';
         log += piece;
-        journal->append(piece);
+        journal->appendReading({std::uint64_t(i), 0, 0, float(i), std::nullopt}, piece);
     }
+    static QString textOf(const QString& path) { return journal::ReadJournal(path).text; }
     QString folder() const { return dir.filePath("journal"); }
 
     QTemporaryDir dir;
@@ -53,7 +56,7 @@ protected:
     std::unique_ptr<Journal> journal;
 };
 
-TEST_F(JournalTest, EveryPieceReachesTheFileAtOnceAsASaveWouldWriteIt) {
+TEST_F(JournalTest, EveryPieceReachesTheFileAtOnce) {
     makeJournal(folder());
     append(0);
     journal->append(u"operator\u00a0note");
@@ -61,7 +64,8 @@ TEST_F(JournalTest, EveryPieceReachesTheFileAtOnceAsASaveWouldWriteIt) {
     const QString path = journal->path();
     EXPECT_EQ(QFileInfo(path).fileName(), "run-20261212-101502.csv");
     // Read through a descriptor of our own, before any flush or close.
-    EXPECT_EQ(FileBytes(path), (Line(0) + "\r\noperator\u00a0note\r\n" + Line(1)).toLocal8Bit());
+    EXPECT_TRUE(journal::StartsAsRecords(FileBytes(path)));
+    EXPECT_EQ(textOf(path), Line(0) + "\noperator\u00a0note\n" + Line(1));
     EXPECT_TRUE(troubles.empty());
 }
 
@@ -82,8 +86,8 @@ TEST_F(JournalTest, AKilledProcessLosesNoLine) {
     ASSERT_EQ(files.size(), 1);
     QString expected;
     for (int i = 0; i < 100; ++i)
-        expected += Line(i) + "\r\n";
-    EXPECT_EQ(FileBytes(QDir(folder()).filePath(files[0])), expected.toLocal8Bit());
+        expected += Line(i) + "\n";
+    EXPECT_EQ(textOf(QDir(folder()).filePath(files[0])), expected);
 }
 
 TEST_F(JournalTest, HeldLockedWhileItsRunGoesOn) {
@@ -106,13 +110,11 @@ TEST_F(JournalTest, SavedLinesAndEditsDecideWhatARestartOffers) {
     append(5);
     append(6);
     const QString path = journal->path();
-    EXPECT_EQ(journal::ReadJournalState(path).savedLines, 5);
 
     // An edit of line 3 and the lines after it: saved no more.
     log.replace(Line(3), QStringLiteral("edited"));
     journal->replace(log, 3);
-    EXPECT_EQ(FileBytes(path), log.replace(u'\n', QStringLiteral("\r\n")).toLocal8Bit());
-    log.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    EXPECT_EQ(textOf(path), log);
     journal.reset();
 
     const auto runs = journal::FindUnfinishedRuns(folder());
@@ -129,7 +131,7 @@ TEST_F(JournalTest, ARunWhoseLinesWereAllSavedLeavesNothingBehind) {
     const QString path = journal->path();
     journal.reset(); // ended without a word, but nothing unsaved
     EXPECT_TRUE(journal::FindUnfinishedRuns(folder()).empty());
-    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_FALSE(QFile::exists(path)) << "its own last record says everything was saved";
     EXPECT_FALSE(QFile::exists(journal::StatePathOf(path)));
 }
 
@@ -138,7 +140,7 @@ TEST_F(JournalTest, AnOpenedLogStartsTheJournalOverAsSaved) {
     append(0);
     log = Line(7) + "\n" + Line(8) + "\n";
     journal->startOver(log);
-    EXPECT_EQ(FileBytes(journal->path()), (Line(7) + "\r\n" + Line(8) + "\r\n").toLocal8Bit());
+    EXPECT_EQ(textOf(journal->path()), Line(7) + "\n" + Line(8) + "\n");
     journal->append(Line(9) + "\n");
     journal.reset();
     const auto runs = journal::FindUnfinishedRuns(folder());
@@ -181,10 +183,11 @@ TEST_F(JournalTest, TheFolderRemovedIsReportedOnceAndTheJournalComesBackWhole) {
     journal->tick();
     EXPECT_EQ(troubles.size(), 1u);
     EXPECT_FALSE(journal->isFailing());
-    EXPECT_EQ(FileBytes(journal->path()), QString(log).replace(u'\n', "\r\n").toLocal8Bit());
+    EXPECT_EQ(textOf(journal->path()), log);
 }
 
-// What a restart reads back from a journal that a crash or a power cut left.
+// What a restart reads back from a journal of plain text, an older program's, that a crash or a
+// power cut left: by that program's rules.
 struct DamageCase {
     const char* what;
     QByteArray bytes;
@@ -242,16 +245,25 @@ TEST_F(JournalTest, ARestartCountsTheLinesAReadWouldGive) {
 }
 
 TEST_F(JournalTest, AnAdoptedJournalLosesItsDamagedTailAndGoesOn) {
-    const QString path = QDir(folder()).filePath("run-20261211-080000.csv");
-    ASSERT_TRUE(QDir().mkpath(folder()));
-    WriteFileBytes(path, "10:15:01,535.0\r\n10:15:0");
-    const journal::JournalText read = journal::ReadJournal(path);
-    log = read.text;
     makeJournal(folder());
-    ASSERT_TRUE(journal->adopt(path, read.soundBytes, read.lines, read.text.endsWith(u'\n')));
+    append(1);
+    const QString path = journal->path();
+    journal.reset();
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("\x10\0\0\0\x02torn"); // a record cut by a crash
+    }
+    const auto runs = journal::FindUnfinishedRuns(folder());
+    ASSERT_EQ(runs.size(), 1u);
+    ASSERT_TRUE(runs[0].damaged);
+    makeJournal(folder());
+    log = Line(1) + "\n";
+    ASSERT_TRUE(journal->adopt(journal::JournalFile::Open(path), runs[0]));
     EXPECT_EQ(journal->path(), path);
     append(2);
-    EXPECT_EQ(FileBytes(path), "10:15:01,535.0\r\n" + Line(2).toLocal8Bit() + "\r\n");
+    EXPECT_EQ(textOf(path), Line(1) + "\n" + Line(2) + "\n");
+    EXPECT_FALSE(journal::ReadJournal(path).damaged);
     EXPECT_TRUE(journal::FindUnfinishedRuns(folder()).empty()) << "held by this run now";
 }
 
@@ -292,14 +304,82 @@ TEST_F(FullDiskJournalTest, AFullDiskIsReportedOnceAndTheJournalCatchesUp) {
     }
     ASSERT_EQ(troubles.size(), 1u);
     EXPECT_TRUE(journal->isFailing());
-    const QByteArray partial = FileBytes(journal->path());
-    EXPECT_TRUE(partial.endsWith("\r\n")) << "whole lines only";
+    const QString partial = textOf(journal->path());
+    EXPECT_TRUE(log.startsWith(partial) && partial.endsWith(u'\n')) << "whole lines only";
 
     ASSERT_TRUE(QFile::remove(filler));
     journal->tick();
     EXPECT_FALSE(journal->isFailing());
     EXPECT_EQ(troubles.size(), 1u);
-    EXPECT_EQ(FileBytes(journal->path()), QString(log).replace(u'\n', "\r\n").toLocal8Bit());
+    EXPECT_EQ(textOf(journal->path()), log);
+}
+
+// A state file of an older program that says more line breaks than bytes (here the largest
+// count there is) is no count: the journal is read through, and nothing wraps or goes.
+TEST_F(JournalTest, AnImpossibleLineCountInAnOlderStateIsNotBelieved) {
+    const QString path = dir.filePath("run-20261212-101502.csv");
+    WriteFileBytes(path, "10:15:01,535.0\r\n");
+    ASSERT_TRUE(journal::WriteJournalState(path, {0, 12, std::numeric_limits<qint64>::max()}));
+    const auto runs = journal::FindUnfinishedRuns(dir.path());
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].lines, 1);
+    EXPECT_EQ(runs[0].unsavedLines, 1);
+    EXPECT_TRUE(QFile::exists(path));
+}
+
+// An older program's journal whose state says every line was saved is never removed at start:
+// that count may be stale.
+TEST_F(JournalTest, AnOlderJournalIsNeverRemovedOnItsCount) {
+    const QString path = dir.filePath("run-20261212-101502.csv");
+    WriteFileBytes(path, "10:15:01,535.0\r\n");
+    ASSERT_TRUE(journal::WriteJournalState(path, {5, 16, 1}));
+    EXPECT_TRUE(journal::FindUnfinishedRuns(dir.path()).empty());
+    EXPECT_TRUE(QFile::exists(path));
+}
+
+// What the journal's records say a start should offer, from the records alone.
+TEST_F(JournalTest, AnEditAfterASaveLeavesEveryLineUnsaved) {
+    makeJournal(folder());
+    for (int i = 0; i < 4; ++i)
+        append(i);
+    journal->markSaved();
+    for (int i = 4; i < 64; ++i)
+        append(i);
+    log.remove(0, log.indexOf(u'\n') + 1); // the first saved line deleted
+    journal->replace(log, 0);
+    journal.reset(); // no tick: as a kill at the first flush after the edit leaves it
+    const auto runs = journal::FindUnfinishedRuns(folder());
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].unsavedLines, 63);
+    EXPECT_EQ(journal::ReadJournal(runs[0].path).text, log);
+}
+
+// Readings come back with both values, their sample and their moment, each at its line.
+TEST_F(JournalTest, ReadingsComeBackWithBothValues) {
+    makeJournal(folder());
+    const journal::RecordedReading first{7, 1'765'000'000'123, 3600, 21.5f, -3.25f};
+    const journal::RecordedReading second{8, 1'765'000'000'223, 3600, 21.75f, std::nullopt};
+    journal->append(u"note\n");
+    journal->appendReading(first, u"10:15:01,21.5\n");
+    journal->appendReading(second, u"10:15:01,21.8\n");
+    const QString path = journal->path();
+    journal.reset();
+    const auto runs = journal::FindUnfinishedRuns(folder());
+    ASSERT_EQ(runs.size(), 1u);
+    std::vector<std::pair<qint64, journal::RecordedReading>> seen;
+    QByteArray text;
+    ASSERT_TRUE(journal::ReadRunText(
+        runs[0], journal::RestorePart::Whole, [&](QByteArrayView piece) { text += piece; },
+        [&](qint64 line, const journal::RecordedReading& r) {
+            seen.push_back({line, r});
+        }));
+    EXPECT_EQ(text, "note\n10:15:01,21.5\n10:15:01,21.8\n");
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].first, 1);
+    EXPECT_EQ(seen[0].second, first);
+    EXPECT_EQ(seen[1].first, 2);
+    EXPECT_EQ(seen[1].second, second);
+    EXPECT_EQ(*runs[0].lastSample, 8u);
 }
 
 } // namespace
