@@ -26,6 +26,7 @@ std::uint32_t PeriodToInterval(std::string_view periodText, char decimalSeparato
     // Negated so that a product that overflowed to infinity is rejected too.
     if (!(milliseconds >= 1.0L &&
           milliseconds <= static_cast<long double>(std::numeric_limits<std::uint32_t>::max())))
-        numbers::ThrowNotAValidFloat(periodText);
+        throw std::runtime_error("周期 '" + std::string(periodText) +
+                                 "' 无效：须在 0.001 到 4294967.295 秒之间");
     return static_cast<std::uint32_t>(milliseconds);
 }

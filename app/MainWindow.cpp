@@ -19,21 +19,43 @@
 #include "session/Session.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCompleter>
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStringListModel>
 #include <QToolButton>
+#include <QWindow>
 
 namespace {
 
 const QString logFileNameField = QStringLiteral("*.csv");
 const QString unsavedLogQuestion = QStringLiteral("数据尚未保存，是否保存？");
+
+// A press outside the completion list closes it, as Qt does, but also reaches what it was
+// aimed at: one click on 打开串口 opens the port as typed, not only closes the list. It goes
+// round the event loop to the window under the mouse, as a press of the window system's
+// would, so that the release that follows finds its press.
+bool PassPressOutsidePopup(QWidget& popup, const QMouseEvent& press) {
+    if (popup.rect().contains(press.position().toPoint())) return false;
+    popup.hide();
+    const QPointF global = press.globalPosition();
+    QWidget* target = QApplication::widgetAt(global.toPoint());
+    QWindow* window = target ? target->window()->windowHandle() : nullptr;
+    if (window && !QApplication::activeModalWidget()) {
+        const QPointF local = window->mapFromGlobal(global);
+        QCoreApplication::postEvent(
+            window, new QMouseEvent(QEvent::MouseButtonPress, local, local, global, press.button(),
+                                    press.buttons(), press.modifiers(), press.pointingDevice()));
+    }
+    return true;
+}
 
 } // namespace
 
@@ -77,6 +99,12 @@ void TForm1::connectHandlers() {
     connect(iPlot1, &ChartWidget::commandFailed, this,
             [this](const QString& message) { errorBox_.report(message); });
     Edit1->installEventFilter(this);
+    // Installed after the completer's own filter, so it sees the popup's events first.
+    QWidget* popup = Edit1->completer()->popup();
+    popup->installEventFilter(this);
+    // The press outside is passed on below, on every platform alike; Qt's own replay, where
+    // the platform has one, would deliver it twice.
+    popup->setAttribute(Qt::WA_NoMouseReplay);
 }
 
 void TForm1::FormCreate() {
@@ -206,6 +234,9 @@ void TForm1::readDecimalSeparator() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Edit1->completer()->popup() && event->type() == QEvent::MouseButtonPress)
+        return PassPressOutsidePopup(*Edit1->completer()->popup(),
+                                     *static_cast<QMouseEvent*>(event));
     // The completion popup hands the focus back to the field when it closes: reloading then
     // would drop the entry the keyboard has just highlighted.
     if (watched == Edit1 && event->type() == QEvent::FocusIn &&

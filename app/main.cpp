@@ -3,6 +3,7 @@
 #include "app/HeadlessRun.h"
 #include "app/MainWindow.h"
 #include "app/ProgramIdentity.h"
+#include "app/QtTranslation.h"
 #include "session/Leftovers.h"
 #include "session/PublisherSetUp.h"
 #include "app/StopSignals.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QMetaObject>
 #include <QTimer>
+#include <QTranslator>
 
 #include <cstdio>
 #include <stdexcept>
@@ -44,6 +46,8 @@ int RunWithoutWindow(int argc, char* argv[], const CommandLine& commandLine) {
 
 int RunWindow(int argc, char* argv[], const CommandLine& commandLine) {
     QApplication application(argc, argv);
+    QTranslator qtTexts;
+    if (LoadQtTranslation(qtTexts)) QApplication::installTranslator(&qtTexts);
     ProgramState state;
     QtDialogs dialogs;
     TForm1 Form1(state, dialogs);

@@ -1,22 +1,29 @@
 // The real window polling simulated readings (COM0) at a given period, as an operator starts it:
 // readings per second taken in, CPU per reading, how often the window painted, and whether the
 // log holds the simulator's sequence in order with none missing.
-// Usage: window_rate [seconds=30] [period=0.001]
+// Usage: window_rate [seconds=30] [period=0.001] [whole]
+// With "whole" the chart paints the way it did before its kept frame: every change marks the
+// whole widget, toolbar included, and each paint draws the whole chart (PaintChart), over the
+// page beneath it; the baseline for the figures, in the same program.
 // Run under a real X server (xvfb-run) to count the server's share too, or with
 // QT_QPA_PLATFORM=offscreen.
 #include "app/MainWindow.h"
+#include "chart/ChartRenderer.h"
+#include "chart/ChartWidget.h"
 #include "logview/LogView.h"
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTimer>
 
 #include <sys/resource.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace {
@@ -57,6 +64,25 @@ bool LogHoldsTheSequence(const QString& log, std::uint64_t readings) {
     return true;
 }
 
+// Paints the chart the way before: the whole chart at every paint.
+class WholeRepaint : public QObject {
+public:
+    explicit WholeRepaint(ChartWidget& chart) : chart_(chart) {
+        chart.setAttribute(Qt::WA_OpaquePaintEvent, false);
+        chart.model().setChangeListener([&chart] { chart.update(); });
+        chart.installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Paint) return false;
+        QPainter painter(&chart_);
+        PaintChart(painter, chart_.model(), chart_.chartLayout());
+        return true;
+    }
+
+private:
+    ChartWidget& chart_;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -69,7 +95,11 @@ int main(int argc, char** argv) {
     TForm1 form(state, dialogs);
     form.show();
     PaintCounter counter; // the chart's paints: the window's frames while readings come
-    form.findChild<QWidget*>("iPlot1")->installEventFilter(&counter);
+    auto* chart = form.findChild<ChartWidget*>("iPlot1");
+    const bool whole = argc > 3 && std::string(argv[3]) == "whole";
+    std::unique_ptr<WholeRepaint> wholeRepaint;
+    if (whole) wholeRepaint = std::make_unique<WholeRepaint>(*chart);
+    chart->installEventFilter(&counter); // after: the last filter installed sees events first
     form.findChild<QLineEdit*>("Edit1")->setText("COM0");
     form.findChild<QLineEdit*>("Edit2")->setText(period);
 
@@ -86,12 +116,12 @@ int main(int argc, char** argv) {
 
     const bool inOrder =
         LogHoldsTheSequence(form.findChild<LogView*>("Memo1")->buffer().text(), readings);
-    std::printf("period %s s, %.1f s: %llu readings (%.1f per second), %.1f chart paints per "
+    std::printf("%s: period %s s, %.1f s: %llu readings (%.1f per second), %.1f chart paints per "
                 "second, CPU %.1f %% of a core, %.1f us per reading; the log holds the sequence "
                 "in order, none missing: %s\n",
-                qPrintable(period), elapsed, static_cast<unsigned long long>(readings),
-                static_cast<double>(readings) / elapsed, counter.paints / elapsed,
-                100.0 * cpu / elapsed, readings ? 1e6 * cpu / static_cast<double>(readings) : 0.0,
-                inOrder ? "yes" : "no");
+                whole ? "whole repaint (before)" : "kept frame", qPrintable(period), elapsed,
+                static_cast<unsigned long long>(readings), static_cast<double>(readings) / elapsed,
+                counter.paints / elapsed, 100.0 * cpu / elapsed,
+                readings ? 1e6 * cpu / static_cast<double>(readings) : 0.0, inOrder ? "yes" : "no");
     return inOrder ? 0 : 1;
 }

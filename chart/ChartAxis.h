@@ -37,6 +37,8 @@ struct Axis {
     double savedSpan = 100;
 
     double max() const { return min + span; }
+
+    friend bool operator==(const Axis&, const Axis&) = default;
 };
 
 Axis NewXAxis(const std::string& name);

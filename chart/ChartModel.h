@@ -20,6 +20,8 @@ struct ChartLook {
     Color gradientTop = colors::Blue;
     Color gradientBottom = colors::Black;
     int outerMargin = 5;
+
+    friend bool operator==(const ChartLook&, const ChartLook&) = default;
 };
 
 // Grid lines follow the major ticks of the axes they are bound to by name.
@@ -27,6 +29,8 @@ struct ChartGrid {
     std::string xAxisName = "X-Axis 1";
     std::string yAxisName = "Y-Axis 1";
     Color color = colors::Grid;
+
+    friend bool operator==(const ChartGrid&, const ChartGrid&) = default;
 };
 
 // Reads the channel it is bound to by name at an X position.

@@ -3,6 +3,7 @@
 #include "chart/ChartFonts.h"
 #include "chart/ChartModel.h"
 #include "chart/PointSearch.h"
+#include "chart/StrokeInStrips.h"
 #include "chart/TraceGeometry.h"
 
 #include <QLinearGradient>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -41,15 +43,37 @@ void PaintTitle(QPainter& painter, const ChartModel& chart, const QRect& rect) {
     painter.drawText(rect, Qt::AlignCenter, QString::fromStdString(chart.title()));
 }
 
-void PaintGrid(QPainter& painter, const ChartModel& chart, const QRect& plot) {
-    painter.setPen(QPen(ColorOf(chart.grid().color), 1));
+// Qt hands a fill of more than about a hundred rows to its thread pool, whose wake-ups cost
+// far more than filling one pixel column: a column is filled in pieces below that.
+void FillColumn(QPainter& painter, int x, int top, int bottom, const QColor& colour) {
+    constexpr int kRowsAtOnce = 64;
+    for (int from = top; from <= bottom; from += kRowsAtOnce)
+        painter.fillRect(QRect(x, from, 1, std::min(kRowsAtOnce, bottom + 1 - from)), colour);
+}
+
+// Lines for pictures and print; for the screen, columns filled a pixel wide: the same pixels
+// without the line stroker's cost per pixel.
+enum class GridLines { Stroked, Filled };
+
+void PaintXGridLines(QPainter& painter, const ChartModel& chart, const QRect& plot,
+                     GridLines lines) {
+    const QColor colour = ColorOf(chart.grid().color);
+    painter.setPen(QPen(colour, 1));
     if (const Axis* axis = chart.findXAxis(chart.grid().xAxisName)) {
         const ScaleMap map = XScaleOf(*axis, plot);
         for (double value : TicksAlong(*axis, plot.width(), true).values) {
             const int x = static_cast<int>(std::lround(map.toPixel(value)));
-            painter.drawLine(x, plot.top(), x, plot.bottom());
+            if (lines == GridLines::Filled)
+                FillColumn(painter, x, plot.top(), plot.bottom(), colour);
+            else
+                painter.drawLine(x, plot.top(), x, plot.bottom());
         }
     }
+}
+
+// The Y axis's lines and the plot's border: the grid's part that stays while X scrolls.
+void PaintYGridLines(QPainter& painter, const ChartModel& chart, const QRect& plot) {
+    painter.setPen(QPen(ColorOf(chart.grid().color), 1));
     if (const Axis* axis = chart.findYAxis(chart.grid().yAxisName)) {
         const ScaleMap map = YScaleOf(*axis, plot);
         for (double value : TicksAlong(*axis, plot.height(), false).values) {
@@ -82,28 +106,58 @@ void PaintEnvelope(QPainter& painter, const TraceGeometry& geometry, const Chann
     painter.restore();
 }
 
-void PaintTraces(QPainter& painter, const ChartModel& chart, const QRect& plot) {
+// A long trace on screen is stroked in strips (StrokeInStrips), to the same pixels.
+enum class Stroke { Whole, InStrips };
+
+void PaintChannelTrace(QPainter& painter, const Channel& channel, const TraceGeometry& geometry,
+                       const QRect& plot, Stroke stroke) {
+    painter.save();
+    painter.setClipRect(plot);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(TracePen(channel));
+    if (!geometry.path.isEmpty()) {
+        if (stroke == Stroke::InStrips)
+            StrokeInStrips(painter, geometry.path, plot, channel.lineWidth / 2.0 + 2);
+        else
+            painter.drawPath(geometry.path);
+    }
+    PaintEnvelope(painter, geometry, channel);
+    painter.restore();
+}
+
+void PaintTraces(QPainter& painter, const ChartModel& chart, const QRect& plot, Stroke stroke) {
     for (int i = 0; i < chart.channelCount(); ++i) {
         const Channel& channel = chart.channel(i);
         const Axis* xAxis = chart.findXAxis(channel.xAxisName);
         const Axis* yAxis = chart.findYAxis(channel.yAxisName);
         if (!channel.visible || !xAxis || !yAxis) continue;
-        PaintTrace(
+        PaintChannelTrace(
             painter, channel,
             TraceGeometryOf(channel, XScaleOf(*xAxis, plot), YScaleOf(*yAxis, plot), QRectF(plot)),
-            plot);
+            plot, stroke);
     }
 }
 
-void PaintXAxis(QPainter& painter, const Axis& axis, const QRect& plot, const QRect& band) {
-    const ScaleMap map = XScaleOf(axis, plot);
-    const AxisTicks ticks = TicksAlong(axis, plot.width(), true);
+int LabelHeight(const Axis& axis) {
+    return QFontMetrics(FontOf(axis.labelFont)).height();
+}
+
+int XLabelTop(const QRect& band) {
+    return band.top() + kTickLength + 3;
+}
+
+void PaintXAxisLine(QPainter& painter, const QRect& band) {
     painter.setPen(Qt::white);
     painter.drawLine(band.left(), band.top(), band.right(), band.top());
+}
 
+void PaintXAxisTicks(QPainter& painter, const Axis& axis, const QRect& plot, const QRect& band) {
+    const ScaleMap map = XScaleOf(axis, plot);
+    const AxisTicks ticks = TicksAlong(axis, plot.width(), true);
     const QFont labelFont = FontOf(axis.labelFont);
     const int labelHeight = QFontMetrics(labelFont).height();
-    const int labelTop = band.top() + kTickLength + 3;
+    const int labelTop = XLabelTop(band);
     painter.setFont(labelFont);
     for (double value : ticks.values) {
         const int x = static_cast<int>(std::lround(map.toPixel(value)));
@@ -113,14 +167,19 @@ void PaintXAxis(QPainter& painter, const Axis& axis, const QRect& plot, const QR
         painter.drawText(QRect(x - 50, labelTop, 100, labelHeight), Qt::AlignHCenter | Qt::AlignTop,
                          TickLabel(value, ticks.decimals));
     }
-    if (axis.titleVisible) {
-        painter.setFont(FontOf(axis.titleFont));
-        painter.setPen(ColorOf(axis.titleFont.color));
-        const QRect titleRect(band.left(), labelTop + labelHeight, band.width(),
-                              band.bottom() - (labelTop + labelHeight));
-        painter.drawText(titleRect, Qt::AlignHCenter | Qt::AlignVCenter,
-                         QString::fromStdString(axis.title));
-    }
+}
+
+QRect XAxisTitleRect(const Axis& axis, const QRect& band) {
+    const int titleTop = XLabelTop(band) + LabelHeight(axis);
+    return QRect(band.left(), titleTop, band.width(), band.bottom() - titleTop);
+}
+
+void PaintXAxisTitle(QPainter& painter, const Axis& axis, const QRect& band) {
+    if (!axis.titleVisible) return;
+    painter.setFont(FontOf(axis.titleFont));
+    painter.setPen(ColorOf(axis.titleFont.color));
+    painter.drawText(XAxisTitleRect(axis, band), Qt::AlignHCenter | Qt::AlignVCenter,
+                     QString::fromStdString(axis.title));
 }
 
 void PaintYAxis(QPainter& painter, const Axis& axis, const QRect& plot, const QRect& band) {
@@ -224,27 +283,103 @@ void PaintCursor(QPainter& painter, const ChartModel& chart, const QRect& plot) 
 
 void PaintTrace(QPainter& painter, const Channel& channel, const TraceGeometry& geometry,
                 const QRect& plot) {
-    painter.save();
-    painter.setClipRect(plot);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(TracePen(channel));
-    if (!geometry.path.isEmpty()) painter.drawPath(geometry.path);
-    PaintEnvelope(painter, geometry, channel);
-    painter.restore();
+    PaintChannelTrace(painter, channel, geometry, plot, Stroke::Whole);
 }
 
 void PaintChart(QPainter& painter, const ChartModel& chart, const ChartLayout& layout) {
     painter.save();
     PaintBackground(painter, chart, layout.frame);
     PaintTitle(painter, chart, layout.title);
-    PaintGrid(painter, chart, layout.plot);
-    PaintTraces(painter, chart, layout.plot);
-    for (const AxisBand& band : layout.xAxes)
-        PaintXAxis(painter, chart.xAxis(band.index), layout.plot, band.rect);
+    PaintXGridLines(painter, chart, layout.plot, GridLines::Stroked);
+    PaintYGridLines(painter, chart, layout.plot);
+    PaintTraces(painter, chart, layout.plot, Stroke::Whole);
+    for (const AxisBand& band : layout.xAxes) {
+        const Axis& axis = chart.xAxis(band.index);
+        PaintXAxisLine(painter, band.rect);
+        PaintXAxisTicks(painter, axis, layout.plot, band.rect);
+        PaintXAxisTitle(painter, axis, band.rect);
+    }
     for (const AxisBand& band : layout.yAxes)
         PaintYAxis(painter, chart.yAxis(band.index), layout.plot, band.rect);
     PaintLegend(painter, chart, layout);
     PaintCursor(painter, chart, layout.plot);
     painter.restore();
+}
+
+void PaintChartFrame(QPainter& painter, const ChartModel& chart, const ChartLayout& layout) {
+    painter.save();
+    PaintBackground(painter, chart, layout.frame);
+    PaintTitle(painter, chart, layout.title);
+    PaintYGridLines(painter, chart, layout.plot);
+    for (const AxisBand& band : layout.xAxes) {
+        PaintXAxisLine(painter, band.rect);
+        PaintXAxisTitle(painter, chart.xAxis(band.index), band.rect);
+    }
+    for (const AxisBand& band : layout.yAxes)
+        PaintYAxis(painter, chart.yAxis(band.index), layout.plot, band.rect);
+    PaintLegend(painter, chart, layout);
+    painter.restore();
+}
+
+void PaintChartMovingParts(QPainter& painter, const ChartModel& chart, const ChartLayout& layout) {
+    painter.save();
+    PaintXGridLines(painter, chart, layout.plot, GridLines::Filled);
+    PaintTraces(painter, chart, layout.plot, Stroke::InStrips);
+    for (const AxisBand& band : layout.xAxes)
+        PaintXAxisTicks(painter, chart.xAxis(band.index), layout.plot, band.rect);
+    PaintCursor(painter, chart, layout.plot);
+    painter.restore();
+}
+
+namespace {
+
+// Where the moving parts may draw: the plot (the grid's X lines reach a pixel past its right
+// edge) and, for each X axis, its ticks and its row of labels, each as wide as 100 pixels
+// around its tick.
+std::vector<QRect> MovingPartsRects(const ChartModel& chart, const ChartLayout& layout) {
+    const QRect& plot = layout.plot;
+    std::vector<QRect> moving{QRect(plot.topLeft(), QPoint(plot.right() + 1, plot.bottom()))};
+    for (const AxisBand& band : layout.xAxes) {
+        const int labelTop = XLabelTop(band.rect);
+        moving.emplace_back(QPoint(plot.left(), band.rect.top()),
+                            QPoint(plot.right() + 1, band.rect.top() + kTickLength));
+        moving.emplace_back(
+            QPoint(plot.left() - 50, labelTop),
+            QPoint(plot.right() + 1 + 49, labelTop + LabelHeight(chart.xAxis(band.index)) - 1));
+    }
+    return moving;
+}
+
+} // namespace
+
+QRegion MovingPartsArea(const ChartModel& chart, const ChartLayout& layout) {
+    QRegion area;
+    for (const QRect& part : MovingPartsRects(chart, layout))
+        area += part;
+    return area;
+}
+
+// The grid's X lines sit in the same opaque colour as the Y lines and the border drawn after
+// them, and the traces and the X ticks come after the X axis lines they cross; so only what
+// PaintChart draws after the moving parts, and in other colours, must keep clear of them:
+// the X axes' titles, the Y axes with the labels at their ends, and the legend.
+bool MovingPartsClearOfFrame(const ChartModel& chart, const ChartLayout& layout) {
+    const QRect& plot = layout.plot;
+    std::vector<QRect> drawnLater{layout.legend};
+    for (const AxisBand& band : layout.xAxes) {
+        const Axis& axis = chart.xAxis(band.index);
+        if (axis.titleVisible) drawnLater.push_back(XAxisTitleRect(axis, band.rect));
+    }
+    for (const AxisBand& band : layout.yAxes) {
+        // A label is centred on its tick, the lowest one a pixel below the plot.
+        const int labelHeight = LabelHeight(chart.yAxis(band.index));
+        drawnLater.emplace_back(
+            QPoint(band.rect.left(), plot.top() - labelHeight / 2),
+            QPoint(band.rect.right(), plot.bottom() + labelHeight - labelHeight / 2));
+    }
+    const std::vector<QRect> moving = MovingPartsRects(chart, layout);
+    for (const QRect& later : drawnLater)
+        for (const QRect& part : moving)
+            if (later.intersects(part)) return false;
+    return true;
 }

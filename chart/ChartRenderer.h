@@ -3,6 +3,7 @@
 #include "chart/ChartLayout.h"
 
 #include <QRect>
+#include <QRegion>
 
 class ChartModel;
 class QPainter;
@@ -12,6 +13,18 @@ struct TraceGeometry;
 // Draws the whole chart as laid out, except the toolbar's buttons: the same code serves the
 // screen, pictures, the clipboard and the printer.
 void PaintChart(QPainter& painter, const ChartModel& chart, const ChartLayout& layout);
+
+// The chart in two layers, for a view that repaints at every reading: the frame, all that
+// stays while only the X axes' ranges and the points change (background, titles, the Y axes,
+// the grid's Y lines, the legend), and the moving parts over it (the grid's X lines, the
+// traces, the X axes' ticks and labels, the cursor). Drawn one over the other they give
+// PaintChart's very pixels wherever MovingPartsClearOfFrame holds, which it does unless
+// fonts or sizes push the moving parts under what PaintChart draws after them.
+void PaintChartFrame(QPainter& painter, const ChartModel& chart, const ChartLayout& layout);
+void PaintChartMovingParts(QPainter& painter, const ChartModel& chart, const ChartLayout& layout);
+bool MovingPartsClearOfFrame(const ChartModel& chart, const ChartLayout& layout);
+// All the moving parts may draw on.
+QRegion MovingPartsArea(const ChartModel& chart, const ChartLayout& layout);
 
 // One channel's trace, as TraceGeometryOf gives it, in the channel's colour and width and
 // clipped to `plot`: how PaintChart draws each visible channel.

@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPrinter>
+#include <QRegion>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -43,7 +44,9 @@ const AxisBand* BandAt(const std::vector<AxisBand>& bands, QPoint pos) {
 ChartWidget::ChartWidget(DialogSeam& dialogs, QWidget* parent)
     : QWidget(parent), dialogs_(dialogs), toolbar_(new ChartToolbar(this)) {
     setMinimumSize(320, 240);
-    model_.setChangeListener([this] { update(); });
+    // The frame's gradient covers every pixel: nothing beneath needs painting first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    model_.setChangeListener([this] { updateAfterChange(); });
     connectToolbar();
 }
 
@@ -68,6 +71,12 @@ void ChartWidget::connectToolbar() {
             [this](bool shown) { runCommand([this, shown] { showCursor(shown); }); });
 }
 
+// While the frame stays, a new point repaints only what moves: neither the toolbar's buttons
+// nor the rest of the frame beneath it.
+void ChartWidget::updateAfterChange() {
+    update(frameCache_.changedArea(model_, rect(), toolbarHeight()));
+}
+
 QToolButton* ChartWidget::toolButton(ChartTool tool) const {
     return toolbar_->button(tool);
 }
@@ -77,7 +86,7 @@ int ChartWidget::toolbarHeight() const {
 }
 
 ChartLayout ChartWidget::chartLayout() const {
-    return LayOutChart(model_, rect(), toolbarHeight());
+    return frameCache_.layoutFor(model_, rect(), toolbarHeight());
 }
 
 QSize ChartWidget::pictureSize() const {
@@ -177,8 +186,8 @@ template <typename Command> void ChartWidget::runCommand(Command command) {
 
 void ChartWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const ChartLayout layout = chartLayout();
-    PaintChart(painter, model_, layout);
+    const ChartLayout& layout = frameCache_.layoutFor(model_, rect(), toolbarHeight());
+    frameCache_.paint(painter, model_);
     if (drag_ == Drag::ZoomBox) {
         painter.setPen(QPen(Qt::white, 1, Qt::DashLine));
         painter.setBrush(Qt::NoBrush);

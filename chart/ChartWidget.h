@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chart/ChartFrameCache.h"
 #include "chart/ChartLayout.h"
 #include "chart/ChartModel.h"
 #include "chart/ChartTools.h"
@@ -71,6 +72,7 @@ private:
     enum class Drag { None, XAxis, YAxis, ZoomBox, Cursor };
 
     void connectToolbar();
+    void updateAfterChange();
     int toolbarHeight() const;
     bool zoomsAxes() const;
     void dragAxis(QPoint delta);
@@ -82,6 +84,8 @@ private:
     ChartModel model_;
     DialogSeam& dialogs_;
     ChartToolbar* toolbar_ = nullptr;
+    // Mutable: the layout it keeps serves the const queries too.
+    mutable ChartFrameCache frameCache_;
 
     Drag drag_ = Drag::None;
     int dragAxis_ = 0;

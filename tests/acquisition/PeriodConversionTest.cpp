@@ -31,25 +31,33 @@ TEST(PeriodToInterval, Milliseconds) {
     }
 }
 
-// Not a number, no whole millisecond above 0, or more than 32 bits of them: the
-// same refusal, with the text as typed.
+// Not a number, or a number the timer cannot take (no whole millisecond above 0, or more
+// than 32 bits of them): each refusal says which, with the text as typed.
 TEST(PeriodToInterval, Refusals) {
     struct Case {
         std::string text;
         char separator;
+        bool aNumber;
     };
     const std::vector<Case> cases = {
-        {"abc", '.'},   {"", '.'},       {"0", '.'},   {"-0", '.'},
-        {"-1", '.'},    {"0.0005", '.'}, {"1.5", ','}, {"4294967.2955", '.'},
-        {"1e300", '.'}, {"1e4931", '.'}, {"1 s", '.'}, {"1e999999", '.'},
+        {"abc", '.', false},    {"", '.', false},
+        {"1.5", ',', false},                              // the other separator
+        {"1 s", '.', false},    {"1e999999", '.', false}, // beyond even the extended range
+        {"0", '.', true},       {"-0", '.', true},
+        {"-1", '.', true},      {"0.0005", '.', true}, // half a millisecond: rounds to none
+        {"0,0004", ',', true},  {"4294967.2955", '.', true},
+        {"4294968", '.', true}, {"1e300", '.', true},
+        {"1e4931", '.', true},
     };
     for (const Case& c : cases) {
+        const std::string expected =
+            c.aNumber ? "周期 '" + c.text + "' 无效：须在 0.001 到 4294967.295 秒之间"
+                      : "'" + c.text + "' is not a valid floating point value";
         try {
             const std::uint32_t got = PeriodToInterval(c.text, c.separator);
             ADD_FAILURE() << "text '" << c.text << "' expected a refusal, got " << got;
         } catch (const std::runtime_error& error) {
-            EXPECT_EQ(error.what(), "'" + c.text + "' is not a valid floating point value")
-                << "text '" << c.text << "'";
+            EXPECT_EQ(error.what(), expected) << "text '" << c.text << "'";
         }
     }
 }
