@@ -58,6 +58,8 @@ int main(int argc, char** argv) {
     const auto cpuBefore = ThreadCpu();
     const auto takenFrom = publish::Publisher::Clock::now();
     std::size_t payloadBytes = 0;
+    const std::string runText = publish::IsoTimestamp(
+        publisher.runStartedMs(), publish::LocalUtcOffsetSeconds(publisher.runStartedMs()));
     for (long i = 0; i < readings; ++i) {
         const auto takenAt = takenFrom + std::chrono::milliseconds(20 * i);
         const float value = static_cast<float>(i % 60000);
@@ -67,7 +69,7 @@ int main(int argc, char** argv) {
                 .count();
         payloadBytes += publish::ReadingMessage({static_cast<std::uint64_t>(i + 1), ms, value, {}},
                                                 protocol::SensorType::Distance,
-                                                publish::LocalUtcOffsetSeconds(ms))
+                                                publish::LocalUtcOffsetSeconds(ms), runText)
                             .size();
     }
     const auto queueingCpu = ThreadCpu() - cpuBefore;

@@ -161,6 +161,8 @@ private:
 
 // 2026-12-12T02:15:02.250Z
 const Publisher::Clock::time_point kTaken{std::chrono::milliseconds(1797041702250)};
+// 2026-12-12T02:00:00.125Z
+constexpr std::int64_t kRunStarted = 1797040800125;
 
 struct Published {
     float value;
@@ -203,6 +205,7 @@ TEST(Publisher, ReadingsArriveInOrderAsTheExactJsonWithConsecutiveSamples) {
         Troubles troubles;
         PublisherOptions options = Options(broker.port(), run.topic);
         options.sensor = run.sensor;
+        options.runStartedMs = kRunStarted;
         Publisher publisher(options, troubles.report());
         for (std::size_t i = 0; i < run.count; ++i)
             publisher.publish(run.first[i].value, run.first[i].value2, kTaken);
@@ -214,7 +217,8 @@ TEST(Publisher, ReadingsArriveInOrderAsTheExactJsonWithConsecutiveSamples) {
         ASSERT_EQ(received.size(), run.count);
         for (std::size_t i = 0; i < run.count; ++i) {
             EXPECT_EQ(received[i].payload,
-                      std::string(R"({"time":"2026-12-12T10:15:02.250+08:00","sample":)") +
+                      std::string(R"({"time":"2026-12-12T10:15:02.250+08:00",)") +
+                          R"("run":"2026-12-12T10:00:00.125+08:00","sample":)" +
                           std::to_string(i + 1) + "," + run.first[i].numbers + R"(,"unit":")" +
                           run.unit + R"("})");
             EXPECT_FALSE(received[i].retained);
@@ -378,7 +382,7 @@ TEST(Publisher, TlsConnectsToABrokerItCanVerify) {
         Troubles troubles;
         PublisherOptions options = Options(broker.port());
         options.broker.tls = true;
-        options.caFile = systemCas ? "" : certificates.broker().caFile;
+        options.tls.caFile = systemCas ? "" : certificates.broker().caFile;
         Publisher publisher(options, troubles.report());
         publisher.publish(1.0f);
         ASSERT_TRUE(WaitUntil([&] { return publisher.counts().delivered == 1; }))
@@ -398,7 +402,7 @@ TEST(Publisher, TlsRefusesABrokerItCannotVerifyWithOneClearMessage) {
         Troubles troubles;
         PublisherOptions options = Options(broker.port());
         options.broker.tls = true;
-        options.caFile = caFile;
+        options.tls.caFile = caFile;
         Publisher publisher(options, troubles.report());
         publisher.publish(1.0f);
         ASSERT_TRUE(WaitUntil([&] { return troubles.count() >= 1; }));
@@ -471,6 +475,40 @@ TEST(Publisher, ABrokerThatCannotBeReachedIsSaidOnceAndStopKeepsItsBound) {
     }
 }
 
+TEST(Publisher, AnAbsentBrokerIsRetriedOnTheBackOffAndRefusedInTheSystemsWords) {
+    const publish_test::TestCertificates certificates;
+    // TLS used to take an early refusal for a handshake still under way, and retried it at full
+    // speed until the attempt timed out, saying "no answer in time".
+    struct Case {
+        const char* name;
+        bool tls;
+        bool systemCas;
+    };
+    for (const Case& row : {Case{"mqtt://", false, false}, Case{"mqtts://, a CA file", true, false},
+                            Case{"mqtts://, the system's CAs", true, true}}) {
+        SCOPED_TRACE(row.name);
+        const EnvironmentForTest caFolder("SSL_CERT_DIR",
+                                          row.systemCas ? certificates.hashedCaFolder() : "");
+        Troubles troubles;
+        PublisherOptions options = Options(publish_test::FreePort());
+        options.broker.tls = row.tls;
+        if (row.tls && !row.systemCas) options.tls.caFile = certificates.broker().caFile;
+        options.firstRetry = 50ms;
+        options.lastRetry = 400ms;
+        options.connectTimeout = 600s;
+        const auto began = std::chrono::steady_clock::now();
+        Publisher publisher(options, troubles.report());
+        publisher.publish(1.0f);
+        ASSERT_TRUE(WaitUntil([&] { return publisher.counts().connectAttempts >= 6; }))
+            << troubles.all();
+        // Six attempts are five pauses apart, each at least its step of the back-off.
+        EXPECT_GE(std::chrono::steady_clock::now() - began, 50ms + 100ms + 200ms + 400ms + 400ms);
+        EXPECT_EQ(troubles.count(), 1u) << troubles.all();
+        EXPECT_EQ(troubles.countSaying("（Connection refused）"), 1u) << troubles.all();
+        EXPECT_EQ(publisher.stop(0ms), 1u);
+    }
+}
+
 TEST(Publisher, AStopWhileConnectedFlushesEverythingQueued) {
     BrokerProcess broker;
     Subscriber subscriber(broker.port(), kTopic);
@@ -508,7 +546,7 @@ TEST(Publisher, TheBrokerSaysOfflineThroughTheWillWhenThePublisherDies) {
 TEST(Publisher, OptionsThatCanNeverWorkAreRefusedAtTheStart) {
     PublisherOptions options = Options(1);
     options.broker.tls = true;
-    options.caFile = "/nonexistent/ca.crt";
+    options.tls.caFile = "/nonexistent/ca.crt";
     try {
         Publisher publisher(options, nullptr);
         ADD_FAILURE() << "accepted";
