@@ -20,6 +20,8 @@ public:
 
     // A reading arrived while connected: it may go at once, whatever waits before it.
     void arrived() { ++liveCredit_; }
+    // The connection is gone: what arrived and did not go is a backlog now.
+    void connectionLost() { liveCredit_ = 0.0; }
     // Whether one more reading may go now; if so, it is counted as gone.
     bool take(Clock::time_point now);
     // How long until take() can next say yes.

@@ -441,6 +441,7 @@ void Publisher::Session::OnDisconnect(mosquitto*, void* self, int) {
     std::lock_guard lock(session.mutex_);
     session.connected_ = false;
     session.mayHand_ = false;
+    session.pace_.connectionLost();
 }
 
 void Publisher::Session::OnPublish(mosquitto*, void* self, int mid) {
@@ -588,6 +589,7 @@ bool Publisher::Session::connectAndServe(std::chrono::milliseconds& retry) {
         std::lock_guard lock(mutex_);
         connected_ = false;
         mayHand_ = false;
+        pace_.connectionLost();
         takeBackUnsent();
     }
     // A connection that worked and then broke is not news yet: the next attempt says
