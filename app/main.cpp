@@ -3,9 +3,9 @@
 #include "app/HeadlessRun.h"
 #include "app/MainWindow.h"
 #include "app/ProgramIdentity.h"
+#include "session/PublisherSetUp.h"
 #include "app/StopSignals.h"
 #include "dialogs/QtDialogs.h"
-#include "session/PublisherSetUp.h"
 
 #include <QApplication>
 #include <QMetaObject>
@@ -32,9 +32,10 @@ int RunWithoutWindow(int argc, char* argv[], const CommandLine& commandLine) {
     QCoreApplication application(argc, argv);
     std::unique_ptr<publish::Publisher> publisher;
     try {
-        publisher = MakePublisher(
-            AskedToPublish(commandLine), kBuildSensorKind,
-            [](const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); });
+        publisher =
+            MakePublisher(AskedToPublish(commandLine), kBuildSensorKind, [](const std::string& message) {
+                std::fprintf(stderr, "%s\n", message.c_str());
+            });
     } catch (const std::invalid_argument& bad) {
         std::fprintf(stderr, "%s: %s\n", kProgramName, bad.what());
         return kUsageErrorExit;
