@@ -1,12 +1,19 @@
 #include "app/CommandLine.h"
 
-#include "session/PeriodRule.h"
 #include "acquisition/gateway/GatewayAddress.h"
 #include "app/ProgramIdentity.h"
 #include "numbers/DecimalSeparator.h"
+#include "session/PeriodRule.h"
+
+#include "publish/ClientId.h"
+#include "publish/Credentials.h"
+#include "publish/TlsFiles.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 #include <QFileInfo>
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <stdexcept>
@@ -56,8 +63,95 @@ bool IsPeriod(const QString& text) {
     }
 }
 
+// The program's options that take a value: each may be given once.
+constexpr const char* kValueOptions[] = {
+    "port",
+    "period",
+    "log",
+    "publish",
+    "mqtt-credentials",
+    "mqtt-ca",
+    "mqtt-cert",
+    "mqtt-key",
+    "mqtt-client-id",
+    "mqtt-qos",
+    "mqtt-backlog-rate",
+};
+
+// Why the log file cannot be appended to, or nothing. Checked before anything starts, and
+// without making the file's folder: a mistyped path must not leave folders behind.
+std::optional<QString> LogFileProblem(const QString& path) {
+    const QFileInfo file(path);
+    if (file.exists()) {
+        QFile log(path);
+        if (file.isDir() || !log.open(QIODevice::WriteOnly | QIODevice::Append))
+            return QStringLiteral("--log '%1' cannot be opened for appending.").arg(path);
+        return std::nullopt;
+    }
+    const QFileInfo folder(file.absolutePath());
+    if (!folder.isDir())
+        return QStringLiteral("--log '%1': the folder '%2' does not exist.")
+            .arg(path, folder.filePath());
+    if (::access(QFile::encodeName(folder.filePath()).constData(), W_OK | X_OK) != 0)
+        return QStringLiteral("--log '%1': no file can be made in the folder '%2'.")
+            .arg(path, folder.filePath());
+    return std::nullopt;
+}
+
+// The MQTT options beside --publish, or why they cannot be followed.
+std::optional<QString> ReadPublishOptions(const QCommandLineParser& parser, CommandLine& line) {
+    line.certFile = parser.value(QStringLiteral("mqtt-cert"));
+    line.keyFile = parser.value(QStringLiteral("mqtt-key"));
+    line.clientId = parser.value(QStringLiteral("mqtt-client-id"));
+    const bool anyMqttOption = !line.credentialsFile.isEmpty() || !line.caFile.isEmpty() ||
+                               !line.certFile.isEmpty() || !line.keyFile.isEmpty() ||
+                               parser.isSet(QStringLiteral("mqtt-client-id")) ||
+                               parser.isSet(QStringLiteral("mqtt-qos")) ||
+                               parser.isSet(QStringLiteral("mqtt-backlog-rate"));
+    if (!line.broker) {
+        if (anyMqttOption) return QStringLiteral("the --mqtt-... options go with --publish.");
+        return std::nullopt;
+    }
+    if (!line.broker->tls && (!line.caFile.isEmpty() || !line.certFile.isEmpty()))
+        return QStringLiteral("--mqtt-ca, --mqtt-cert and --mqtt-key go with mqtts://: with "
+                              "mqtt:// the password and the readings go in clear.");
+    if (parser.isSet(QStringLiteral("mqtt-client-id"))) {
+        const std::string problem = publish::ClientIdProblem(line.clientId.toStdString());
+        if (!problem.empty())
+            return QStringLiteral("--mqtt-client-id: %1.").arg(QString::fromStdString(problem));
+    }
+    if (parser.isSet(QStringLiteral("mqtt-qos"))) {
+        const QString qos = parser.value(QStringLiteral("mqtt-qos"));
+        if (qos != QLatin1String("0") && qos != QLatin1String("1") && qos != QLatin1String("2"))
+            return QStringLiteral("--mqtt-qos '%1': the QoS is 0, 1 or 2.").arg(qos.left(20));
+        line.qos = qos.toInt();
+    }
+    if (parser.isSet(QStringLiteral("mqtt-backlog-rate"))) {
+        const QString text = parser.value(QStringLiteral("mqtt-backlog-rate"));
+        bool number = false;
+        const uint rate = text.toUInt(&number);
+        if (!number || rate < 1 || rate > 100000)
+            return QStringLiteral("--mqtt-backlog-rate '%1': readings a second, from 1 to "
+                                  "100000.")
+                .arg(text.left(20));
+        line.backlogRate = rate;
+    }
+    try {
+        publish::CheckTlsFiles(
+            {line.caFile.toStdString(), line.certFile.toStdString(), line.keyFile.toStdString()});
+        if (!line.credentialsFile.isEmpty())
+            publish::ReadCredentialsFile(line.credentialsFile.toStdString());
+    } catch (const std::invalid_argument& bad) {
+        return QString::fromStdString(bad.what());
+    }
+    return std::nullopt;
+}
+
 // What the options given ask for together, or why they cannot be followed.
 std::optional<QString> ReadStartOptions(const QCommandLineParser& parser, CommandLine& line) {
+    for (const char* name : kValueOptions)
+        if (parser.values(QString::fromLatin1(name)).size() > 1)
+            return QStringLiteral("--%1 is given more than once.").arg(QString::fromLatin1(name));
     if (parser.isSet(QStringLiteral("port"))) line.port = parser.value(QStringLiteral("port"));
     if (parser.isSet(QStringLiteral("period")))
         line.period = parser.value(QStringLiteral("period"));
@@ -72,8 +166,13 @@ std::optional<QString> ReadStartOptions(const QCommandLineParser& parser, Comman
         return QStringLiteral("'%1' is not a period in seconds.").arg(*line.period);
     if (noWindow && (!line.port || !line.period))
         return QStringLiteral("--no-window needs --port and --period.");
+    if (noWindow && line.start)
+        return QStringLiteral("--start is for the window: --no-window starts polling at once.");
     if (!noWindow && !line.logFile.isEmpty())
         return QStringLiteral("--log goes with --no-window: the window keeps its log itself.");
+    if (!line.logFile.isEmpty()) {
+        if (const std::optional<QString> problem = LogFileProblem(line.logFile)) return problem;
+    }
     if (noWindow && line.port) {
         try {
             ParseGatewayAddress(line.port->toStdString());
@@ -89,9 +188,7 @@ std::optional<QString> ReadStartOptions(const QCommandLineParser& parser, Comman
             return QString::fromStdString(bad.what());
         }
     }
-    if (!line.broker && (!line.credentialsFile.isEmpty() || !line.caFile.isEmpty()))
-        return QStringLiteral("--mqtt-credentials and --mqtt-ca go with --publish.");
-    return std::nullopt;
+    return ReadPublishOptions(parser, line);
 }
 
 QString CommandName(const QStringList& arguments) {
@@ -148,9 +245,22 @@ CommandLine ParseCommandLine(const QStringList& givenArguments) {
     parser.addOption(
         ValueOption("mqtt-credentials", "file",
                     "A file holding one line user:password, readable by its owner only."));
+    parser.addOption(ValueOption("mqtt-ca", "file",
+                                 "With mqtts://: the CA certificates (PEM) the broker is verified "
+                                 "against, instead of the system's."));
     parser.addOption(ValueOption(
-        "mqtt-ca", "file",
-        "The CA certificates (PEM) the broker is verified against, instead of the system's."));
+        "mqtt-cert", "file",
+        "With mqtts://: this tool's certificate (PEM), for a broker that requires one."));
+    parser.addOption(
+        ValueOption("mqtt-key", "file", "The private key (PEM, not encrypted) of --mqtt-cert."));
+    parser.addOption(ValueOption(
+        "mqtt-client-id", "id",
+        "The client id, up to 64 of A-Z a-z 0-9 _ -; the broker keeps the session under it. "
+        "Default: sensor-monitor-HOST-PORT."));
+    parser.addOption(ValueOption("mqtt-qos", "0|1|2", "The QoS of the readings. Default: 1."));
+    parser.addOption(ValueOption("mqtt-backlog-rate", "n",
+                                 "Readings a second sent beyond the live rate while readings held "
+                                 "through an outage drain. Default: 250."));
     for (const QtOption& qt : kQtOptions) {
         QCommandLineOption option(QString::fromLatin1(qt.name));
         if (qt.takesValue) option.setValueName(QStringLiteral("value"));

@@ -28,6 +28,11 @@ struct CommandLine {
     std::optional<publish::BrokerAddress> broker; // publish every reading there
     QString credentialsFile; // the broker's user and password, instead of the environment
     QString caFile;          // the CA certificates the broker is verified against
+    QString certFile;        // the tool's own certificate and key, for mutual TLS
+    QString keyFile;
+    QString clientId; // empty: the default, made of the host and the port's name
+    int qos = 1;
+    double backlogRate = 250.0; // readings a second beyond the live rate, after an outage
 };
 
 // The exit code of a command line the program cannot follow.

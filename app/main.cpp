@@ -20,7 +20,15 @@
 namespace {
 
 PublishingAsked AskedToPublish(const CommandLine& commandLine) {
-    return {commandLine.broker, commandLine.credentialsFile, commandLine.caFile};
+    return {commandLine.broker,
+            commandLine.credentialsFile,
+            commandLine.caFile,
+            commandLine.certFile,
+            commandLine.keyFile,
+            commandLine.clientId,
+            commandLine.port.value_or(QString()),
+            commandLine.qos,
+            commandLine.backlogRate};
 }
 
 int RunWithoutWindow(int argc, char* argv[], const CommandLine& commandLine) {

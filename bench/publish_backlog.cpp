@@ -1,10 +1,11 @@
 // A broker away for an hour at 50 readings/s: 180,000 readings queued while a real Mosquitto on
-// 127.0.0.1 is stopped, then the time to drain them once it is back, to the broker's
-// acknowledgement and to a QoS 1 subscriber (mosquitto_sub, whose session the broker kept).
+// 127.0.0.1 (with its stock queue limits: 1,000 messages a subscriber) is stopped, then the time
+// to drain them, paced, once it is back, to the broker's acknowledgement and to a QoS 1
+// subscriber (mosquitto_sub, whose session the broker kept), and how many that subscriber lost.
 // Prints the memory the queue took, the cost of queueing a reading, the drain times, and the
 // size of the messages on the wire.
 //
-//   publish_backlog [READINGS]      default 180000
+//   publish_backlog [READINGS [BACKLOG_RATE]]      defaults: 180000 250
 #include "bench/PublishBench.h"
 #include "publish/Publisher.h"
 #include "publish/ReadingMessage.h"
@@ -13,6 +14,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <thread>
 
@@ -35,9 +37,11 @@ std::chrono::microseconds ThreadCpu() {
 
 int main(int argc, char** argv) {
     const long readings = argc > 1 ? std::atol(argv[1]) : 180'000;
+    const double backlogRate = argc > 2 ? std::atof(argv[2]) : publish::kDefaultBacklogRate;
     publish_test::TempFolder folder;
     publish_test::BrokerSettings settings;
     settings.persistence = true;
+    settings.stockQueues = true;
     publish_test::BrokerProcess broker(settings);
     const std::string port = std::to_string(broker.port());
     // The historian's session: kept by the broker while the broker is away.
@@ -51,13 +55,17 @@ int main(int argc, char** argv) {
     options.broker.port = broker.port();
     options.broker.topic = kTopic;
     options.queueLimit = static_cast<std::size_t>(readings);
+    options.firstRetry = std::chrono::milliseconds(500);
     options.lastRetry = std::chrono::milliseconds(500);
+    options.backlogRate = backlogRate;
     publish::Publisher publisher(options, [](const std::string&) {});
 
     const long residentBefore = ResidentBytes();
     const auto cpuBefore = ThreadCpu();
     const auto takenFrom = publish::Publisher::Clock::now();
     std::size_t payloadBytes = 0;
+    const std::string runText = publish::IsoTimestamp(
+        publisher.runStartedMs(), publish::LocalUtcOffsetSeconds(publisher.runStartedMs()));
     for (long i = 0; i < readings; ++i) {
         const auto takenAt = takenFrom + std::chrono::milliseconds(20 * i);
         const float value = static_cast<float>(i % 60000);
@@ -67,29 +75,43 @@ int main(int argc, char** argv) {
                 .count();
         payloadBytes += publish::ReadingMessage({static_cast<std::uint64_t>(i + 1), ms, value, {}},
                                                 protocol::SensorType::Distance,
-                                                publish::LocalUtcOffsetSeconds(ms))
+                                                publish::LocalUtcOffsetSeconds(ms), runText)
                             .size();
     }
     const auto queueingCpu = ThreadCpu() - cpuBefore;
     const long residentQueued = ResidentBytes();
     const publish::PublisherCounts queued = publisher.counts();
 
-    const pid_t historian = publish_test::Start({"mosquitto_sub", "-h", "127.0.0.1", "-p", port,
-                                                 "-c", "-i", "backlog-historian", "-q", "1", "-t",
-                                                 kTopic, "-C", std::to_string(readings)},
-                                                "/dev/null");
     const auto ownCpuBefore = ProcessCpu();
     const Steady::time_point back = Steady::now();
     broker.start();
+    // mosquitto_sub gives up on a broker that is not there yet: it comes once the broker is up.
+    const pid_t historian =
+        publish_test::Start({"mosquitto_sub", "-h", "127.0.0.1", "-p", port, "-c", "-i",
+                             "backlog-historian", "-q", "1", "-t", kTopic},
+                            folder.file("received"));
     const auto brokerCpuBefore = CpuOf(broker.pid());
     while (publisher.counts().delivered < static_cast<std::uint64_t>(readings))
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const Steady::duration toBroker = Steady::now() - back;
     const auto ownCpu = ProcessCpu() - ownCpuBefore;
-    const bool subscriberDone = publish_test::WaitForExit(historian, std::chrono::minutes(10));
+    // Every message is one line; a subscriber that lost some stops short of `readings`.
+    const auto received = [&] {
+        const std::string text = publish_test::ReadFile(folder.file("received"));
+        return static_cast<long>(std::count(text.begin(), text.end(), '\n'));
+    };
+    long got = received();
+    for (auto quiet = Steady::now();
+         got < readings && Steady::now() - quiet < std::chrono::seconds(10);) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const long now = received();
+        if (now != got) quiet = Steady::now();
+        got = now;
+    }
+    const bool subscriberDone = got >= readings;
     const Steady::duration toSubscriber = Steady::now() - back;
     const auto brokerCpu = CpuOf(broker.pid()) - brokerCpuBefore;
-    if (!subscriberDone) publish_test::KillAndReap(historian);
+    publish_test::KillAndReap(historian);
     const std::size_t unsent = publisher.stop();
 
     const double perPayload = static_cast<double>(payloadBytes) / static_cast<double>(readings);
@@ -104,8 +126,10 @@ int main(int argc, char** argv) {
     std::printf("drained to the broker's acknowledgement: %.2f s (%.0f readings/s) after the "
                 "broker was started\n",
                 Seconds(toBroker), static_cast<double>(readings) / Seconds(toBroker));
-    std::printf("all %s at the subscriber: %.2f s\n", subscriberDone ? "received" : "NOT received",
-                Seconds(toSubscriber));
+    std::printf("backlog rate %.0f/s; at the subscriber: %ld of %ld (lost %ld), %.2f s; broker "
+                "says it dropped messages: %s\n",
+                backlogRate, got, readings, readings - got, Seconds(toSubscriber),
+                broker.log().find("dropped") == std::string::npos ? "no" : "YES");
     std::printf("CPU while draining: this process %.1f us, the broker %.1f us a reading\n",
                 static_cast<double>(ownCpu.count()) / static_cast<double>(readings),
                 static_cast<double>(brokerCpu.count()) / static_cast<double>(readings));

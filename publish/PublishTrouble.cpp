@@ -6,27 +6,30 @@
 
 namespace publish {
 
-ConnectionFailure DescribeConnectionFailure(int result, int systemError, int connackCode,
-                                            const std::string& libraryError, bool timedOut) {
-    if (timedOut) return {TroubleKind::Unreachable, "no answer from the broker in time"};
-    if (connackCode > 0) {
-        const std::string reason = mosquitto_connack_string(connackCode);
+ConnectionFailure DescribeConnectionFailure(const AttemptFailure& attempt) {
+    if (attempt.connackCode > 0) {
+        const std::string reason = mosquitto_connack_string(attempt.connackCode);
         // 4: bad user name or password; 5: not authorised (what Mosquitto answers for both).
-        if (connackCode == 4 || connackCode == 5) return {TroubleKind::CredentialsRefused, reason};
+        if (attempt.connackCode == 4 || attempt.connackCode == 5)
+            return {TroubleKind::CredentialsRefused, reason};
         return {TroubleKind::Refused, reason};
     }
-    switch (result) {
+    if (!attempt.tlsReason.empty()) return {TroubleKind::Tls, attempt.tlsReason};
+    if (attempt.timedOut) return {TroubleKind::Unreachable, "no answer from the broker in time"};
+    switch (attempt.result) {
     case MOSQ_ERR_TLS:
-        return {TroubleKind::Tls, libraryError.empty() ? "TLS error" : libraryError};
+        return {TroubleKind::Tls, "TLS error"};
     case MOSQ_ERR_ERRNO:
-        return {TroubleKind::Unreachable, std::generic_category().message(systemError)};
+        return {TroubleKind::Unreachable, std::generic_category().message(attempt.systemError)};
     case MOSQ_ERR_EAI:
-        return {TroubleKind::Unreachable, "the host name could not be looked up"};
+        return {TroubleKind::Unreachable, attempt.lookupReason.empty()
+                                              ? "the host name could not be looked up"
+                                              : attempt.lookupReason};
     case MOSQ_ERR_CONN_LOST:
     case MOSQ_ERR_NO_CONN:
         return {TroubleKind::Unreachable, "the connection was closed before the broker answered"};
     default:
-        return {TroubleKind::Unreachable, mosquitto_strerror(result)};
+        return {TroubleKind::Unreachable, mosquitto_strerror(attempt.result)};
     }
 }
 
@@ -52,6 +55,20 @@ std::string TroubleText(TroubleKind kind, const BrokerAddress& broker, const std
                " 长时间无法送达，最早的读数正被丢弃并计数。\n数据记录不受影响。";
     }
     return reason;
+}
+
+std::string LossText(const BrokerAddress& broker, std::uint64_t dropped, std::size_t unsent) {
+    std::string text;
+    if (dropped > 0)
+        text += "MQTT：本次运行共有 " + std::to_string(dropped) +
+                " 条读数因发布队列已满被丢弃，未发往服务器 " + broker.where() + "。";
+    if (unsent > 0) {
+        if (!text.empty()) text += "\n";
+        text += "MQTT：退出时仍有 " + std::to_string(unsent) + " 条读数未获服务器 " +
+                broker.where() + " 确认，未能发布。";
+    }
+    if (!text.empty()) text += "\n数据记录不受影响。";
+    return text;
 }
 
 } // namespace publish

@@ -47,11 +47,13 @@ int LocalUtcOffsetSeconds(std::int64_t msSinceEpoch) {
 }
 
 std::string ReadingMessage(const Reading& reading, protocol::SensorType sensor,
-                           int utcOffsetSeconds) {
+                           int utcOffsetSeconds, std::string_view runTime) {
     std::string json;
-    json.reserve(112);
+    json.reserve(150);
     json += "{\"time\":\"";
     json += IsoTimestamp(reading.msSinceEpoch, utcOffsetSeconds);
+    json += "\",\"run\":\"";
+    json += runTime;
     json += "\",\"sample\":";
     json += std::to_string(reading.sample);
     json += ",\"value\":";

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace publish {
 
@@ -14,6 +15,7 @@ struct Reading {
     std::int64_t msSinceEpoch = 0; // when it was taken, UTC
     float value = 0.0f;
     std::optional<float> value2; // the temperature sensor's second reading, when it has one
+    std::int64_t runMs = 0;      // when its run started, UTC: with `sample`, names it for good
 };
 
 // The unit of a sensor's readings: "mm" or "°C" (UTF-8).
@@ -27,11 +29,14 @@ std::string IsoTimestamp(std::int64_t msSinceEpoch, int utcOffsetSeconds);
 int LocalUtcOffsetSeconds(std::int64_t msSinceEpoch);
 
 // The JSON object published for a reading, keys in this order:
-//   {"time":"2026-12-12T10:15:02.250+08:00","sample":41,"value":535.0,"unit":"mm"}
+//   {"time":"2026-12-12T10:15:02.250+08:00","run":"2026-12-12T09:00:00.125+08:00","sample":41,
+//    "value":535.0,"unit":"mm"}
+// `runTime` is the reading's run start as IsoTimestamp() writes it (formatted once per run by
+// the caller, not once per reading).
 // `value` is the number exactly as the reading's log line shows it (one decimal, rounded half
 // away from zero, '.'); `value2` follows `value` for the temperature sensor when the reading
 // has one. A value that is not a finite number is written as null, so the text stays JSON.
 std::string ReadingMessage(const Reading& reading, protocol::SensorType sensor,
-                           int utcOffsetSeconds);
+                           int utcOffsetSeconds, std::string_view runTime);
 
 } // namespace publish

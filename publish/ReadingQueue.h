@@ -22,6 +22,9 @@ public:
     bool push(const Reading& reading);
     const Reading& front() const { return readings_.front(); }
     void pop() { readings_.pop_front(); }
+    // Puts a reading that was taken out back in front, past the limit if need be: one that was
+    // handed on and lost with its connection, to go again first.
+    void putBack(const Reading& reading) { readings_.push_front(reading); }
 
     bool empty() const { return readings_.empty(); }
     std::size_t size() const { return readings_.size(); }

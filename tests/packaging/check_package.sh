@@ -43,14 +43,14 @@ layout)
   done
   svg="$root/usr/share/icons/hicolor/scalable/apps/$id.svg"
   grep -q '<svg' "$svg" || fail "no scalable icon at $svg"
-  unit="$root/lib/systemd/system/sensor-monitor.service"
-  [ -f "$unit" ] || unit="$root/usr/lib/systemd/system/sensor-monitor.service"
+  unit="$root/lib/systemd/system/sensor-monitor@.service"
+  [ -f "$unit" ] || unit="$root/usr/lib/systemd/system/sensor-monitor@.service"
+  [ -f "$root/usr/share/doc/sensor-monitor/examples/line1.conf" ] || fail "no example settings"
+  [ -f "$root/usr/share/doc/sensor-monitor/examples/logrotate" ] || fail "no logrotate snippet"
   grep -q '^ExecStart=/usr/bin/sensor-monitor --no-window ' "$unit" ||
     fail "no service that runs the command with no window"
-  if command -v systemd-analyze >/dev/null; then
-    systemd-analyze verify --man=no "$unit" 2>&1 | grep -v -e 'not found' -e 'Cannot' -e 'Failed to' -e '^$' |
-      grep . && fail "the service file does not verify"
-  fi
+  "$(dirname "$0")/service_unit.sh" "$unit" >/dev/null || fail "the service template does not pass"
+
   man_page="$root/usr/share/man/man1/sensor-monitor.1.gz"
   MANWIDTH=80 man -l "$man_page" 2>&1 | grep -q -- '--version' || fail "the man page does not render"
   [ "$(dpkg-deb -f "$deb" Package)" = sensor-monitor ] || fail "the package is not sensor-monitor"

@@ -86,4 +86,28 @@ TEST(BrokerUrl, RefusesWhatCannotWorkAndSaysWhy) {
     }
 }
 
+TEST(BrokerUrl, ATopicMustBeUtf8AndWithinMqttsLimitAndIsQuotedByItsBeginningOnly) {
+    const std::string longTopic = "mqtt://broker/" + std::string(70000, 't');
+    const std::string wildcard = "mqtt://broker/" + std::string(200, 'w') + "/#";
+    const BadUrl table[] = {
+        {"mqtt://broker/plant/\xFF", "not valid UTF-8"},
+        {"mqtt://broker/plant/\xC0\xAF", "not valid UTF-8"},     // overlong '/'
+        {"mqtt://broker/plant/\xED\xA0\x80", "not valid UTF-8"}, // a surrogate
+        {"mqtt://broker/plant/\xEF\xBF\xBD", "not valid UTF-8"}, // U+FFFD
+        {longTopic.c_str(), "the topic is 70000 bytes long"},
+        {wildcard.c_str(), "wildcard"},
+    };
+    for (const BadUrl& row : table) {
+        try {
+            ParseBrokerUrl(row.url);
+            ADD_FAILURE() << "accepted " << row.url;
+        } catch (const std::invalid_argument& error) {
+            const std::string message = error.what();
+            EXPECT_NE(message.find(row.says), std::string::npos) << message;
+            EXPECT_LT(message.size(), 400u) << message;
+        }
+    }
+    EXPECT_EQ(ParseBrokerUrl("mqtt://broker/\u5382/\u7EBF1").topic, "\u5382/\u7EBF1");
+}
+
 } // namespace

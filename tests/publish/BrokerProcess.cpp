@@ -71,13 +71,13 @@ void BrokerProcess::writeConfig() const {
         config << "cafile " << settings_.tls->caFile << "\n"
                << "certfile " << settings_.tls->certFile << "\n"
                << "keyfile " << settings_.tls->keyFile << "\n";
+        if (settings_.requireClientCertificate) config << "require_certificate true\n";
     }
     config << "persistence " << (settings_.persistence ? "true" : "false") << "\n"
-           << "persistence_location " << folder_.path().string()
-           << "/\n"
-           // A subscriber that is away keeps everything meant for it.
-           << "max_queued_messages 0\n"
-           << "log_dest stderr\n"
+           << "persistence_location " << folder_.path().string() << "/\n";
+    // A subscriber that is away keeps everything meant for it.
+    if (!settings_.stockQueues) config << "max_queued_messages 0\n";
+    config << "log_dest stderr\n"
            << "log_type error\nlog_type warning\nlog_type notice\nlog_type information\n";
 }
 

@@ -18,9 +18,13 @@ struct TlsFiles {
 };
 
 struct BrokerSettings {
-    bool persistence = false;        // keep sessions and queued messages across a restart
-    std::optional<TlsFiles> tls;     // a TLS listener instead of a plain one
-    std::optional<std::string> user; // with password: the only one let in
+    bool persistence = false; // keep sessions and queued messages across a restart
+    // Mosquitto's own limits on what it queues for a subscriber (1,000 messages), instead of
+    // keeping everything for one that is away.
+    bool stockQueues = false;
+    bool requireClientCertificate = false; // with tls: mutual TLS
+    std::optional<TlsFiles> tls;           // a TLS listener instead of a plain one
+    std::optional<std::string> user;       // with password: the only one let in
     std::string password;
 };
 

@@ -114,6 +114,14 @@ std::uint64_t SampleOf(const Message& message) {
     return std::strtoull(message.payload.c_str() + at + 9, nullptr, 10);
 }
 
+// The "run" of a message: its run's start, as written.
+std::string RunOf(const Message& message) {
+    const std::size_t at = message.payload.find("\"run\":\"");
+    if (at == std::string::npos) return {};
+    const std::size_t start = at + 7;
+    return message.payload.substr(start, message.payload.find('"', start) - start);
+}
+
 // The sample numbers a subscriber keeps when it drops what it has already seen, as QoS 1
 // redelivery asks of it; a repeat is anything not above the highest seen so far.
 std::vector<std::uint64_t> FirstSightings(const std::vector<Message>& messages) {
@@ -161,6 +169,8 @@ private:
 
 // 2026-12-12T02:15:02.250Z
 const Publisher::Clock::time_point kTaken{std::chrono::milliseconds(1797041702250)};
+// 2026-12-12T02:00:00.125Z
+constexpr std::int64_t kRunStarted = 1797040800125;
 
 struct Published {
     float value;
@@ -203,6 +213,7 @@ TEST(Publisher, ReadingsArriveInOrderAsTheExactJsonWithConsecutiveSamples) {
         Troubles troubles;
         PublisherOptions options = Options(broker.port(), run.topic);
         options.sensor = run.sensor;
+        options.runStartedMs = kRunStarted;
         Publisher publisher(options, troubles.report());
         for (std::size_t i = 0; i < run.count; ++i)
             publisher.publish(run.first[i].value, run.first[i].value2, kTaken);
@@ -214,7 +225,8 @@ TEST(Publisher, ReadingsArriveInOrderAsTheExactJsonWithConsecutiveSamples) {
         ASSERT_EQ(received.size(), run.count);
         for (std::size_t i = 0; i < run.count; ++i) {
             EXPECT_EQ(received[i].payload,
-                      std::string(R"({"time":"2026-12-12T10:15:02.250+08:00","sample":)") +
+                      std::string(R"({"time":"2026-12-12T10:15:02.250+08:00",)") +
+                          R"("run":"2026-12-12T10:00:00.125+08:00","sample":)" +
                           std::to_string(i + 1) + "," + run.first[i].numbers + R"(,"unit":")" +
                           run.unit + R"("})");
             EXPECT_FALSE(received[i].retained);
@@ -378,7 +390,7 @@ TEST(Publisher, TlsConnectsToABrokerItCanVerify) {
         Troubles troubles;
         PublisherOptions options = Options(broker.port());
         options.broker.tls = true;
-        options.caFile = systemCas ? "" : certificates.broker().caFile;
+        options.tls.caFile = systemCas ? "" : certificates.broker().caFile;
         Publisher publisher(options, troubles.report());
         publisher.publish(1.0f);
         ASSERT_TRUE(WaitUntil([&] { return publisher.counts().delivered == 1; }))
@@ -398,7 +410,7 @@ TEST(Publisher, TlsRefusesABrokerItCannotVerifyWithOneClearMessage) {
         Troubles troubles;
         PublisherOptions options = Options(broker.port());
         options.broker.tls = true;
-        options.caFile = caFile;
+        options.tls.caFile = caFile;
         Publisher publisher(options, troubles.report());
         publisher.publish(1.0f);
         ASSERT_TRUE(WaitUntil([&] { return troubles.count() >= 1; }));
@@ -471,11 +483,47 @@ TEST(Publisher, ABrokerThatCannotBeReachedIsSaidOnceAndStopKeepsItsBound) {
     }
 }
 
+TEST(Publisher, AnAbsentBrokerIsRetriedOnTheBackOffAndRefusedInTheSystemsWords) {
+    const publish_test::TestCertificates certificates;
+    // TLS used to take an early refusal for a handshake still under way, and retried it at full
+    // speed until the attempt timed out, saying "no answer in time".
+    struct Case {
+        const char* name;
+        bool tls;
+        bool systemCas;
+    };
+    for (const Case& row : {Case{"mqtt://", false, false}, Case{"mqtts://, a CA file", true, false},
+                            Case{"mqtts://, the system's CAs", true, true}}) {
+        SCOPED_TRACE(row.name);
+        const EnvironmentForTest caFolder("SSL_CERT_DIR",
+                                          row.systemCas ? certificates.hashedCaFolder() : "");
+        Troubles troubles;
+        PublisherOptions options = Options(publish_test::FreePort());
+        options.broker.tls = row.tls;
+        if (row.tls && !row.systemCas) options.tls.caFile = certificates.broker().caFile;
+        options.firstRetry = 50ms;
+        options.lastRetry = 400ms;
+        options.connectTimeout = 600s;
+        const auto began = std::chrono::steady_clock::now();
+        Publisher publisher(options, troubles.report());
+        publisher.publish(1.0f);
+        ASSERT_TRUE(WaitUntil([&] { return publisher.counts().connectAttempts >= 6; }))
+            << troubles.all();
+        // Six attempts are five pauses apart, each at least its step of the back-off.
+        EXPECT_GE(std::chrono::steady_clock::now() - began, 50ms + 100ms + 200ms + 400ms + 400ms);
+        EXPECT_EQ(troubles.count(), 1u) << troubles.all();
+        EXPECT_EQ(troubles.countSaying("（Connection refused）"), 1u) << troubles.all();
+        EXPECT_EQ(publisher.stop(0ms), 1u);
+    }
+}
+
 TEST(Publisher, AStopWhileConnectedFlushesEverythingQueued) {
     BrokerProcess broker;
     Subscriber subscriber(broker.port(), kTopic);
     Troubles troubles;
     Publisher publisher(Options(broker.port()), troubles.report());
+    // Readings that come while connected go at their own pace; ones queued before are a backlog.
+    ASSERT_TRUE(WaitUntil([&] { return publisher.counts().connected; }));
     for (int i = 1; i <= 5000; ++i)
         publisher.publish(static_cast<float>(i));
     EXPECT_EQ(publisher.stop(30s), 0u);
@@ -505,15 +553,263 @@ TEST(Publisher, TheBrokerSaysOfflineThroughTheWillWhenThePublisherDies) {
     })) << broker.log();
 }
 
+TEST(Publisher, EachRunNamesItselfAndConnectsUnderItsIdWithAKeptSession) {
+    BrokerProcess broker;
+    Subscriber subscriber(broker.port(), kTopic);
+    for (std::size_t run = 1; run <= 2; ++run) {
+        PublisherOptions options = Options(broker.port());
+        options.clientId = "sensor-monitor-line1-ttyUSB0";
+        Publisher publisher(options, nullptr);
+        publisher.publish(1.0f);
+        publisher.publish(2.0f);
+        ASSERT_TRUE(WaitUntil([&] { return subscriber.count() >= 2 * run; }));
+        EXPECT_EQ(publisher.stop(), 0u);
+        // Runs a millisecond apart at least, so that their starts differ.
+        std::this_thread::sleep_for(2ms);
+    }
+    const std::vector<Message> received = subscriber.messages();
+    ASSERT_EQ(received.size(), 4u);
+    std::vector<std::uint64_t> samples;
+    for (const Message& message : received) {
+        samples.push_back(SampleOf(message));
+        // "run" follows "time", in the same form.
+        EXPECT_EQ(message.payload.find(R"(","run":")"), 38u) << message.payload;
+        EXPECT_EQ(RunOf(message).size(), 29u) << message.payload;
+    }
+    EXPECT_EQ(samples, (std::vector<std::uint64_t>{1, 2, 1, 2}));
+    EXPECT_EQ(RunOf(received[0]), RunOf(received[1]));
+    EXPECT_EQ(RunOf(received[2]), RunOf(received[3]));
+    EXPECT_NE(RunOf(received[0]), RunOf(received[2]));
+    // Mosquitto logs each client's id and its clean-session flag (c0: the session is kept).
+    EXPECT_NE(broker.log().find("as sensor-monitor-line1-ttyUSB0 (p"), std::string::npos)
+        << broker.log();
+    EXPECT_EQ(broker.log().find("as sensor-monitor-line1-ttyUSB0 (p2, c1"), std::string::npos)
+        << broker.log();
+    EXPECT_NE(broker.log().find(", c0, k30)"), std::string::npos) << broker.log();
+}
+
+TEST(Publisher, ReadingsGoWithTheQosAskedAndAcknowledgementsAreReportedInOrder) {
+    BrokerProcess broker;
+    Subscriber subscriber(broker.port(), kTopic, "", false, 2);
+    std::size_t seen = 0;
+    for (const int qos : {0, 1, 2}) {
+        SCOPED_TRACE("QoS " + std::to_string(qos));
+        std::mutex mutex;
+        std::vector<std::pair<std::int64_t, std::uint64_t>> acknowledged;
+        PublisherOptions options = Options(broker.port());
+        options.qos = qos;
+        options.onAcknowledged = [&](std::int64_t run, std::uint64_t sample) {
+            std::lock_guard lock(mutex);
+            acknowledged.emplace_back(run, sample);
+        };
+        Publisher publisher(options, nullptr);
+        for (int i = 1; i <= 30; ++i)
+            publisher.publish(static_cast<float>(i));
+        // With QoS 0, written to the network is all the acknowledgement there is.
+        ASSERT_TRUE(WaitUntil([&] {
+            std::lock_guard lock(mutex);
+            return !acknowledged.empty() && acknowledged.back().second == 30;
+        }));
+        EXPECT_EQ(publisher.stop(), 0u);
+        ASSERT_TRUE(WaitUntil([&] { return subscriber.count() >= seen + 30; }))
+            << subscriber.count() - seen << " received\n"
+            << broker.log();
+        const std::vector<Message> received = subscriber.messages();
+        ASSERT_EQ(received.size(), seen + 30);
+        for (std::size_t i = seen; i < received.size(); ++i) {
+            EXPECT_EQ(received[i].qos, qos);
+            EXPECT_EQ(SampleOf(received[i]), i - seen + 1);
+        }
+        seen = received.size();
+        std::lock_guard lock(mutex);
+        for (std::size_t i = 0; i < acknowledged.size(); ++i) {
+            EXPECT_EQ(acknowledged[i].first, publisher.runStartedMs());
+            if (i > 0) {
+                EXPECT_GT(acknowledged[i].second, acknowledged[i - 1].second);
+            }
+        }
+    }
+}
+
+TEST(Publisher, AnEarlierRunsUnacknowledgedReadingsGoFirstWithTheirOwnRunAndSample) {
+    BrokerProcess broker;
+    Subscriber subscriber(broker.port(), kTopic);
+    std::mutex mutex;
+    std::vector<std::pair<std::int64_t, std::uint64_t>> acknowledged;
+    PublisherOptions options = Options(broker.port());
+    options.onAcknowledged = [&](std::int64_t run, std::uint64_t sample) {
+        std::lock_guard lock(mutex);
+        acknowledged.emplace_back(run, sample);
+    };
+    Publisher publisher(options, nullptr);
+    // Samples 4 to 6 of a run that ended before the broker acknowledged them.
+    for (std::uint64_t sample = 4; sample <= 6; ++sample)
+        publisher.replay({sample, kRunStarted + 1000 * static_cast<std::int64_t>(sample),
+                          static_cast<float>(sample), std::nullopt, kRunStarted});
+    publisher.publish(7.0f);
+    publisher.publish(8.0f);
+    ASSERT_TRUE(WaitUntil([&] { return subscriber.count() >= 5; }));
+    EXPECT_EQ(publisher.stop(), 0u);
+
+    const std::vector<Message> received = subscriber.messages();
+    ASSERT_EQ(received.size(), 5u);
+    const std::string earlier =
+        publish::IsoTimestamp(kRunStarted, publish::LocalUtcOffsetSeconds(kRunStarted));
+    const std::string now = publish::IsoTimestamp(
+        publisher.runStartedMs(), publish::LocalUtcOffsetSeconds(publisher.runStartedMs()));
+    const std::pair<std::string, std::uint64_t> expected[] = {
+        {earlier, 4}, {earlier, 5}, {earlier, 6}, {now, 1}, {now, 2}};
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(RunOf(received[i]), expected[i].first) << received[i].payload;
+        EXPECT_EQ(SampleOf(received[i]), expected[i].second) << received[i].payload;
+    }
+    EXPECT_EQ(publisher.counts().replayed, 3u);
+    EXPECT_EQ(publisher.counts().published, 2u);
+    std::lock_guard lock(mutex);
+    ASSERT_FALSE(acknowledged.empty());
+    EXPECT_EQ(acknowledged.back(), std::make_pair(publisher.runStartedMs(), std::uint64_t{2}));
+    // The earlier run was reported done before this one was.
+    const auto earlierDone = std::find(acknowledged.begin(), acknowledged.end(),
+                                       std::make_pair(kRunStarted, std::uint64_t{6}));
+    EXPECT_NE(earlierDone, acknowledged.end());
+}
+
+TEST(Publisher, DroppedReadingsAreSaidAtOnceAndCountedAgainAtTheStop) {
+    Troubles troubles;
+    PublisherOptions options = Options(publish_test::FreePort());
+    options.queueLimit = 50;
+    // After its first attempt the publisher pauses for a minute: the dropping is said in it.
+    options.firstRetry = 60s;
+    options.lastRetry = 60s;
+    Publisher publisher(options, troubles.report());
+    ASSERT_TRUE(WaitUntil([&] { return troubles.countSaying("无法连接MQTT服务器") == 1; }));
+    for (int i = 1; i <= 80; ++i)
+        publisher.publish(static_cast<float>(i));
+    ASSERT_TRUE(WaitUntil([&] { return troubles.countSaying("最早的读数正被丢弃") == 1; }))
+        << troubles.all();
+    EXPECT_EQ(publisher.stop(0ms), 50u);
+    EXPECT_EQ(troubles.countSaying("共有 30 条读数因发布队列已满被丢弃"), 1u) << troubles.all();
+    EXPECT_EQ(troubles.countSaying("退出时仍有 50 条读数未获服务器"), 1u) << troubles.all();
+}
+
+TEST(Publisher, AnOutagesBacklogDrainsPacedSoAStockBrokerDropsNothing) {
+    // A broker with Mosquitto's own queue limits, a QoS 1 subscriber with a kept session that
+    // spends a millisecond on each message (it keeps up with a steady flow of up to 1,000 a
+    // second), and readings every 5 ms. Unpaced, the 9,000 readings of a 45 s outage reach the
+    // broker in one burst, far past the 1,000 it queues for the subscriber.
+    publish_test::BrokerSettings stock;
+    stock.stockQueues = true;
+    BrokerProcess broker(stock);
+    Subscriber historian(broker.port(), kTopic, "historian-stock", true);
+    historian.workPerMessage(1ms);
+    publish_test::TcpProxy network(broker.port());
+    Troubles troubles;
+    Publisher publisher(Options(network.port()), troubles.report());
+
+    auto taken = Publisher::Clock::now();
+    std::uint64_t published = 0;
+    const auto publishOne = [&] {
+        taken += 5ms;
+        publisher.publish(static_cast<float>(++published), std::nullopt, taken);
+    };
+    const auto live = [&](auto until) {
+        auto next = std::chrono::steady_clock::now();
+        while (!until()) {
+            next += 5ms;
+            std::this_thread::sleep_until(next);
+            publishOne();
+        }
+    };
+    const auto liveFor = [&](std::uint64_t readings) {
+        const std::uint64_t end = published + readings;
+        live([&] { return published >= end; });
+    };
+    liveFor(200);
+    network.down(true);
+    // The outage's readings, queued as fast as they come: the publisher holds them the same.
+    for (int i = 0; i < 9000; ++i)
+        publishOne();
+    network.down(false);
+    const auto drainedOrLate = [&, until = std::chrono::steady_clock::now() + 90s] {
+        return publisher.counts().waiting < 10 || std::chrono::steady_clock::now() > until;
+    };
+    live(drainedOrLate);
+    liveFor(100);
+
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::vector<Message> received = historian.messages();
+        return !received.empty() && SampleOf(received.back()) == published;
+    })) << "received "
+        << historian.count() << " of " << published << "\n"
+        << broker.log();
+    EXPECT_EQ(FirstSightings(historian.messages()), Range(1, published));
+    EXPECT_EQ(broker.log().find("dropped"), std::string::npos) << broker.log();
+    EXPECT_EQ(publisher.stop(), 0u);
+}
+
+TEST(Publisher, TlsSaysAHostNameMismatchAsSuch) {
+    const publish_test::TestCertificates certificates;
+    BrokerProcess broker(WithTls(certificates.brokerForAnotherHost()));
+    Troubles troubles;
+    PublisherOptions options = Options(broker.port());
+    options.broker.tls = true;
+    options.tls.caFile = certificates.broker().caFile;
+    Publisher publisher(options, troubles.report());
+    publisher.publish(1.0f);
+    ASSERT_TRUE(WaitUntil([&] { return troubles.count() >= 1; }));
+    EXPECT_EQ(troubles.countSaying("TLS连接失败（host name mismatch"), 1u) << troubles.all();
+    EXPECT_EQ(publisher.stop(0ms), 1u);
+}
+
+TEST(Publisher, ABrokerThatRequiresAClientCertificateTakesOurs) {
+    const publish_test::TestCertificates certificates;
+    publish_test::BrokerSettings settings = WithTls(certificates.broker());
+    settings.requireClientCertificate = true;
+    BrokerProcess broker(settings);
+    for (const bool withCertificate : {true, false}) {
+        SCOPED_TRACE(withCertificate ? "with" : "without");
+        Troubles troubles;
+        PublisherOptions options = Options(broker.port());
+        options.broker.tls = true;
+        options.tls.caFile = certificates.broker().caFile;
+        if (withCertificate) {
+            options.tls.certFile = certificates.clientCertFile();
+            options.tls.keyFile = certificates.clientKeyFile();
+        }
+        Publisher publisher(options, troubles.report());
+        publisher.publish(1.0f);
+        if (withCertificate) {
+            ASSERT_TRUE(WaitUntil([&] { return publisher.counts().delivered == 1; }))
+                << troubles.all() << broker.log();
+            EXPECT_EQ(troubles.all(), "");
+        } else {
+            ASSERT_TRUE(WaitUntil([&] { return troubles.count() >= 1; }));
+            EXPECT_EQ(publisher.counts().delivered, 0u);
+        }
+        publisher.stop(0ms);
+    }
+}
+
 TEST(Publisher, OptionsThatCanNeverWorkAreRefusedAtTheStart) {
     PublisherOptions options = Options(1);
     options.broker.tls = true;
-    options.caFile = "/nonexistent/ca.crt";
-    try {
-        Publisher publisher(options, nullptr);
-        ADD_FAILURE() << "accepted";
-    } catch (const std::invalid_argument& error) {
-        EXPECT_NE(std::string(error.what()).find("/nonexistent/ca.crt"), std::string::npos);
+    options.tls.caFile = "/nonexistent/ca.crt";
+    PublisherOptions plainWithCa = Options(1);
+    plainWithCa.tls.caFile = "/etc/hostname";
+    PublisherOptions qos3 = Options(1);
+    qos3.qos = 3;
+    const std::pair<PublisherOptions, const char*> refused[] = {
+        {options, "/nonexistent/ca.crt"},
+        {plainWithCa, "go with mqtts:// only"},
+        {qos3, "QoS 3 is not 0, 1 or 2"},
+    };
+    for (const auto& [given, saying] : refused) {
+        try {
+            Publisher publisher(given, nullptr);
+            ADD_FAILURE() << "accepted: " << saying;
+        } catch (const std::invalid_argument& error) {
+            EXPECT_NE(std::string(error.what()).find(saying), std::string::npos) << error.what();
+        }
     }
 }
 

@@ -90,11 +90,12 @@ TEST(ReadingMessage, ValuesAreTheLogLinesNumbersAndOnlyTheTemperatureSensorHasVa
     };
     for (const MessageCase& row : table) {
         const std::string expected = std::string(R"({"time":"2026-12-12T10:15:02.250+08:00",)") +
-                                     R"("sample":41,)" + row.numbers + R"(,"unit":")" + row.unit +
-                                     R"("})";
+                                     R"("run":"2026-12-12T09:00:00.125+08:00","sample":41,)" +
+                                     row.numbers + R"(,"unit":")" + row.unit + R"("})";
         SCOPED_TRACE(expected);
-        const std::string json = publish::ReadingMessage(
-            Reading{41, kMoment, row.value, row.value2}, row.sensor, kChinaStandardTime);
+        const std::string json =
+            publish::ReadingMessage(Reading{41, kMoment, row.value, row.value2}, row.sensor,
+                                    kChinaStandardTime, "2026-12-12T09:00:00.125+08:00");
         EXPECT_EQ(json, expected);
         QJsonParseError error;
         const QJsonDocument document =
@@ -105,8 +106,9 @@ TEST(ReadingMessage, ValuesAreTheLogLinesNumbersAndOnlyTheTemperatureSensorHasVa
 }
 
 TEST(ReadingMessage, SampleNumbersUseTheirFullRange) {
-    const std::string json = publish::ReadingMessage(
-        Reading{18446744073709551615u, kMoment, 1.0f, std::nullopt}, SensorType::Distance, 0);
+    const std::string json =
+        publish::ReadingMessage(Reading{18446744073709551615u, kMoment, 1.0f, std::nullopt},
+                                SensorType::Distance, 0, "2026-12-12T02:15:02.250+00:00");
     EXPECT_NE(json.find(R"("sample":18446744073709551615,)"), std::string::npos) << json;
 }
 

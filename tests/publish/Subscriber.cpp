@@ -5,12 +5,13 @@
 #include <mosquitto.h>
 
 #include <stdexcept>
+#include <thread>
 
 namespace publish_test {
 
 Subscriber::Subscriber(std::uint16_t port, std::string filter, std::string clientId,
-                       bool keepSession)
-    : filter_(std::move(filter)) {
+                       bool keepSession, int qos)
+    : filter_(std::move(filter)), qos_(qos) {
     mosquitto_lib_init();
     mosq_ = mosquitto_new(clientId.empty() ? nullptr : clientId.c_str(), !keepSession, this);
     if (mosq_ == nullptr) throw std::runtime_error("no subscriber");
@@ -42,7 +43,8 @@ Subscriber::~Subscriber() {
 
 void Subscriber::OnConnect(mosquitto* mosq, void* self, int code) {
     if (code == 0)
-        mosquitto_subscribe(mosq, nullptr, static_cast<Subscriber*>(self)->filter_.c_str(), 1);
+        mosquitto_subscribe(mosq, nullptr, static_cast<Subscriber*>(self)->filter_.c_str(),
+                            static_cast<Subscriber*>(self)->qos_);
 }
 
 void Subscriber::OnSubscribe(mosquitto*, void* self, int, int, const int*) {
@@ -53,16 +55,23 @@ void Subscriber::OnSubscribe(mosquitto*, void* self, int, int, const int*) {
 
 void Subscriber::OnMessage(mosquitto*, void* self, const mosquitto_message* message) {
     auto& subscriber = *static_cast<Subscriber*>(self);
+    if (const auto work = subscriber.work_.load(); work.count() > 0)
+        std::this_thread::sleep_for(work);
     std::lock_guard lock(subscriber.mutex_);
     subscriber.messages_.push_back({message->topic,
                                     std::string(static_cast<const char*>(message->payload),
                                                 static_cast<std::size_t>(message->payloadlen)),
-                                    message->retain});
+                                    message->retain, message->qos});
 }
 
 std::vector<Message> Subscriber::messages() const {
     std::lock_guard lock(mutex_);
     return messages_;
+}
+
+std::size_t Subscriber::count() const {
+    std::lock_guard lock(mutex_);
+    return messages_.size();
 }
 
 std::vector<Message> Subscriber::messagesOn(const std::string& topic) const {

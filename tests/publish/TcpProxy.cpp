@@ -48,6 +48,11 @@ void TcpProxy::cut() {
         std::this_thread::yield();
 }
 
+void TcpProxy::down(bool isDown) {
+    down_ = isDown;
+    if (isDown) cut();
+}
+
 void TcpProxy::closeAll() {
     for (const Pair& pair : pairs_) {
         ::close(pair.client);
@@ -93,8 +98,12 @@ void TcpProxy::run() {
             const int client = listener_.accept(0);
             const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
             const sockaddr_in target = peers::LoopbackAddress(serverPort_);
-            if (client >= 0 && server >= 0 &&
-                ::connect(server, reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0) {
+            if (down_ && client >= 0) {
+                ::close(client);
+                if (server >= 0) ::close(server);
+            } else if (client >= 0 && server >= 0 &&
+                       ::connect(server, reinterpret_cast<const sockaddr*>(&target),
+                                 sizeof target) == 0) {
                 pairs_.push_back({client, server});
             } else {
                 if (client >= 0) ::close(client);

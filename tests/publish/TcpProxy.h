@@ -25,6 +25,8 @@ public:
     void holdReplies(bool hold);
     // Closes every connection made so far; new ones are passed on as before.
     void cut();
+    // While down, every connection is cut and every new one closed at once, as an outage.
+    void down(bool isDown);
 
 private:
     struct Pair {
@@ -39,6 +41,7 @@ private:
     peers::WakePipe wake_;
     std::atomic<bool> hold_{false};
     std::atomic<bool> cutRequested_{false};
+    std::atomic<bool> down_{false};
     std::atomic<bool> stopping_{false};
     std::vector<Pair> pairs_; // the proxy thread's alone
     std::thread thread_;
