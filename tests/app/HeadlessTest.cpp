@@ -51,7 +51,7 @@ struct Published {
 
 std::vector<Published> ReadingsOf(const Subscriber& subscriber) {
     static const std::regex form(
-        R"re(\{"time":"[^"]+","sample":(\d+),"value":([-0-9.]+),"unit":"mm"\})re");
+        R"re(\{"time":"[^"]+","run":"[^"]+","sample":(\d+),"value":([-0-9.]+),"unit":"mm"\})re");
     std::vector<Published> readings;
     for (const auto& message : subscriber.messagesOn(kTopic)) {
         std::smatch match;

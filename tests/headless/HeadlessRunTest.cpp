@@ -103,7 +103,7 @@ TEST_F(HeadlessRunTest, ATemperatureRunPublishesTheSecondValue) {
     run.stop();
 
     static const std::regex form(
-        R"(\{"time":"[^"]+","sample":\d+,"value":23\.5,"value2":25\.0,"unit":"°C"\})");
+        R"(\{"time":"[^"]+","run":"[^"]+","sample":\d+,"value":23\.5,"value2":25\.0,"unit":"°C"\})");
     for (const auto& message : subscriber.messagesOn(topic))
         EXPECT_TRUE(std::regex_match(message.payload, form)) << message.payload;
     EXPECT_TRUE(LinesOf(options.logFile).first().endsWith(QLatin1String(",23.5")))
