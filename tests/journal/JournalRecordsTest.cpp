@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -133,6 +134,11 @@ TEST_F(RecordsTest, AJournalPastTheLimitIsRestoredWhole) {
     const qint64 limit = qEnvironmentVariableIsSet("JOURNAL_RESTORE_TEST_LIMIT")
                              ? qEnvironmentVariable("JOURNAL_RESTORE_TEST_LIMIT").toLongLong()
                              : qint64{1} << 20;
+    // The journal, and the text restored from it beside it in memory: a machine whose disk
+    // cannot hold the journal says so instead of failing on a full disk.
+    const qint64 room = QStorageInfo(dir.path()).bytesAvailable();
+    if (room < limit + limit / 2)
+        GTEST_SKIP() << "needs " << (limit + limit / 2) << " bytes free, " << room << " here";
     const QString folder = dir.filePath("journal");
     QString path;
     {
