@@ -1,8 +1,7 @@
 #include "acquisition/ShownReading.h"
 
 void ReadoutsShowing::take(const Reading& reading) {
-    if (reading.secondValueKnown)
-        readout2_.setVisible(*reading.value2 > Reading::kNoSecondValue);
+    if (reading.secondValueKnown) readout2_.setVisible(*reading.value2 > Reading::kNoSecondValue);
     readout1_.setValue(reading.value1);
     if (reading.value2) readout2_.setValue(*reading.value2);
 }

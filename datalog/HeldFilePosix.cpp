@@ -1,5 +1,7 @@
 #include "datalog/HeldFile.h"
 
+#include "datalog/PosixFileCalls.h"
+
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -11,22 +13,6 @@
 
 namespace datalog {
 namespace {
-
-int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
-    int fd = -1;
-    do {
-        fd = ::open(path, flags | O_CLOEXEC, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-bool LockExclusively(int fd) {
-    int rc = 0;
-    do {
-        rc = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (rc != 0 && errno == EINTR);
-    return rc == 0;
-}
 
 // Whether the name still leads to the file this descriptor holds: another process may have
 // removed it between its making or opening and the lock.

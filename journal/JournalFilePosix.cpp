@@ -1,5 +1,7 @@
 #include "journal/JournalFile.h"
 
+#include "datalog/PosixFileCalls.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -15,20 +17,10 @@ namespace journal {
 namespace {
 
 int OpenRetrying(const QByteArray& path, int flags, mode_t mode = 0) {
-    int fd = -1;
-    do {
-        fd = ::open(path.constData(), flags | O_CLOEXEC, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+    return datalog::OpenRetrying(path.constData(), flags, mode);
 }
 
-bool LockExclusively(int fd) {
-    int rc = 0;
-    do {
-        rc = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (rc != 0 && errno == EINTR);
-    return rc == 0;
-}
+using datalog::LockExclusively;
 
 // Writes all of `bytes`; false at the first failure.
 bool WriteAll(int fd, const QByteArray& bytes) {

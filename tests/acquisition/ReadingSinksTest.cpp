@@ -70,7 +70,8 @@ TEST(ReadingSinks, AThrowingSinkStopsTheRest) {
         std::vector<Seen> seen;
         const std::string failing = c.failing;
         NamedSink readouts("readouts", seen), chart("chart", seen, failing == "chart"),
-            log("log", seen, failing == "log"), publisher("publisher", seen, failing == "publisher");
+            log("log", seen, failing == "log"),
+            publisher("publisher", seen, failing == "publisher");
         const ReadingSinks sinks{{&readouts, &chart}, {&log, &publisher}, {}};
         ProgramState state;
         EXPECT_THROW(sinks.handOut(Reading{}, state), std::runtime_error) << c.failing;

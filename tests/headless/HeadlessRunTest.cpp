@@ -92,12 +92,11 @@ TEST_F(HeadlessRunTest, ATemperatureRunPublishesTheSecondValue) {
     CommandLine options = NoWindow(sensor.devicePath(), "0.05");
     options.logFile = folder.filePath(QStringLiteral("service.csv"));
     PublishingAsked asked;
-    asked.broker = publish::ParseBrokerUrl("mqtt://127.0.0.1:" + std::to_string(broker.port()) +
-                                           "/" + topic);
-    HeadlessRun run(options,
-                    MakePublisher(asked, protocol::SensorType::Temperature,
-                                  [](const std::string&) {}),
-                    protocol::SensorType::Temperature);
+    asked.broker =
+        publish::ParseBrokerUrl("mqtt://127.0.0.1:" + std::to_string(broker.port()) + "/" + topic);
+    HeadlessRun run(
+        options, MakePublisher(asked, protocol::SensorType::Temperature, [](const std::string&) {}),
+        protocol::SensorType::Temperature);
     run.start();
     ASSERT_TRUE(RunUntil([&] { return subscriber.messagesOn(topic).size() >= 3; }, 20s));
     run.stop();

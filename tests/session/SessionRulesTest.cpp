@@ -18,8 +18,8 @@ TEST(PeriodRule, EitherSeparatorOnTheCommandLineTheLocaleFormInTheField) {
         const char* inField;
     };
     const Case cases[] = {
-        {"0.5", '.', 500, "0.5"},   {"0.5", ',', 500, "0,5"},   {"0,5", ',', 500, "0,5"},
-        {"2", ',', 2000, "2"},      {"0,5", '.', 0, "0,5"},     {"abc", ',', 0, "abc"},
+        {"0.5", '.', 500, "0.5"},     {"0.5", ',', 500, "0,5"}, {"0,5", ',', 500, "0,5"},
+        {"2", ',', 2000, "2"},        {"0,5", '.', 0, "0,5"},   {"abc", ',', 0, "abc"},
         {"0.0005", ',', 0, "0.0005"}, // no whole millisecond: left for the button's own words
         {"0.001", ',', 1, "0,001"},
     };
@@ -46,7 +46,7 @@ TEST(LocalMoment, TimeOfDayFollowsTheMomentsOwnOffset) {
         {0, 8 * 3600, "08:00:00.000"},
         {86'399'999, 0, "23:59:59.999"},
         {3'600'000, -2 * 3600, "23:00:00.000"}, // the day before, west of UTC
-        {-1, 0, "23:59:59.999"},                 // before the epoch
+        {-1, 0, "23:59:59.999"},                // before the epoch
         {1'765'534'502'250, 5 * 3600 + 1800, "15:45:02.250"},
     };
     for (const Case& c : cases)
@@ -68,7 +68,8 @@ TEST(PortPolicy, OnlyExactlyCom0Simulates) {
 }
 
 TEST(PortPolicy, AFailedOpenIsOneLineWithItsReason) {
-    EXPECT_EQ(PortOpenFailureLine(PortOpenFailed("Cannot open device /dev/ttyUSB9", "no such device")),
-              "串口打开失败: Cannot open device /dev/ttyUSB9 (no such device)");
+    EXPECT_EQ(
+        PortOpenFailureLine(PortOpenFailed("Cannot open device /dev/ttyUSB9", "no such device")),
+        "串口打开失败: Cannot open device /dev/ttyUSB9 (no such device)");
     EXPECT_EQ(PortOpenFailureLine(std::runtime_error("bad period")), "串口打开失败: bad period");
 }
