@@ -1,6 +1,7 @@
 #include "app/HeadlessRun.h"
 
 #include "acquisition/serial/SystemSerialPort.h"
+#include "journal/JournalFile.h"
 #include "numbers/DecimalSeparator.h"
 #include "session/JournalFolder.h"
 #include "session/JournaledReading.h"
@@ -8,6 +9,7 @@
 #include "session/PortPolicy.h"
 #include "session/UnfinishedRunRestore.h"
 
+#include <QDateTime>
 #include <QDir>
 
 #include <cstdio>
@@ -26,7 +28,10 @@ void Say(const QString& text) {
 HeadlessRun::HeadlessRun(const CommandLine& options, std::unique_ptr<publish::Publisher> publisher,
                          protocol::SensorType sensor)
     : options_(options), serial_(MakeSystemSerialPort()),
-      log_(options.logFile, Say, DefaultJournalFolder(), JournaledSensorKind(sensor)),
+      // The journal names the run as its published readings do, so that a later start can
+      // publish what the broker never acknowledged under that run.
+      log_(options.logFile, Say, DefaultJournalFolder(), JournaledSensorKind(sensor),
+           publisher ? QDateTime::fromMSecsSinceEpoch(publisher->runStartedMs()) : QDateTime()),
       session_(state_, *serial_, {}, log_) {
     state_.SensorKind = sensor;
     session_.publishTo(std::move(publisher));
@@ -42,8 +47,10 @@ HeadlessRun::~HeadlessRun() {
 void HeadlessRun::start() {
     // Whatever the journals hold, polling begins.
     try {
-        if (const auto found = NewestUnfinishedRun(DefaultJournalFolder()))
-            Say(RestoreIntoLogFile(found->run, log_));
+        const auto found = NewestUnfinishedRun(DefaultJournalFolder());
+        // Read before the restore takes the unfinished run's journal over.
+        replayUnacknowledged(found ? &found->run : nullptr);
+        if (found) Say(RestoreIntoLogFile(found->run, log_));
     } catch (const std::exception& error) {
         Say(QString::fromUtf8(error.what()));
     }
@@ -56,6 +63,22 @@ void HeadlessRun::start() {
     if (const auto failure = OpenUnattended(session_.port(), state_, options_.port->toStdString()))
         sayOnce(*failure);
     timer_.setEnabled(true);
+}
+
+void HeadlessRun::replayUnacknowledged(const journal::UnfinishedRun* restored) {
+    publish::Publisher* publisher = session_.publisher();
+    if (!publisher || !log_.writesToFile()) return;
+    replayed_ = TakeUnacknowledgedRuns(DefaultJournalFolder(), log_.where(), restored);
+    std::size_t count = 0;
+    for (const UnacknowledgedRun& run : replayed_) {
+        for (const publish::Reading& reading : run.readings)
+            publisher->replay(reading);
+        count += run.readings.size();
+    }
+    if (count > 0)
+        Say(QStringLiteral("%1 readings of earlier runs were never acknowledged by the broker: "
+                           "they are published first.")
+                .arg(count));
 }
 
 void HeadlessRun::tick() {
@@ -78,10 +101,24 @@ void HeadlessRun::sayOnce(const std::string& text) {
 void HeadlessRun::flush() {
     log_.flush();
     if (const publish::Publisher* publisher = session_.publisher())
-        if (publisher->counts().waiting == 0 && state_.SampleCounter != acknowledged_) {
-            acknowledged_ = state_.SampleCounter;
-            log_.acknowledged(acknowledged_);
+        if (publisher->counts().waiting == 0) {
+            if (state_.SampleCounter != acknowledged_) {
+                acknowledged_ = state_.SampleCounter;
+                log_.acknowledged(acknowledged_);
+            }
+            forgetReplayed();
         }
+}
+
+// The earlier runs' journals owe the broker nothing more.
+void HeadlessRun::forgetReplayed() {
+    for (UnacknowledgedRun& run : replayed_) {
+        if (!run.journal) continue;
+        const QString path = run.journal->path();
+        run.journal.reset();
+        journal::JournalFiles().remove(path);
+    }
+    replayed_.clear();
 }
 
 void HeadlessRun::stop() {
@@ -91,6 +128,7 @@ void HeadlessRun::stop() {
     flushTimer_.stop();
     const std::size_t unacknowledged =
         session_.publisher() ? session_.publisher()->stop() : std::size_t{0};
+    if (unacknowledged == 0) forgetReplayed();
     const QString kept = log_.end(unacknowledged == 0);
     if (!kept.isEmpty())
         Say(QStringLiteral("The run's journal stays in %1: %2")

@@ -9,12 +9,14 @@
 #include "session/LogFileSink.h"
 #include "session/SensorBuild.h"
 #include "session/Session.h"
+#include "session/UnfinishedRunRestore.h"
 
 #include <QTimer>
 
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 // Polls with no window and no display: the same session as the window's, with the log as lines
 // appended to the --log file (each reading in the session's journal first, the file flushed once
@@ -28,7 +30,9 @@ public:
     ~HeadlessRun();
 
     // An unfinished run of the window is restored into the log file first, since nobody is
-    // there to answer the question; then the port opens and the ticks begin. A port that cannot
+    // there to answer the question, and what earlier runs' readings the broker never
+    // acknowledged is published before any of this run's; then the port opens and the ticks
+    // begin. A port that cannot
     // open yet is said once and tried again at every tick.
     void start();
     // Flushes the broker's queue and the log, closes the port, and ends the journal: removed when
@@ -41,6 +45,8 @@ private:
     void tick();
     void flush();
     void sayOnce(const std::string& text);
+    void replayUnacknowledged(const journal::UnfinishedRun* restored);
+    void forgetReplayed();
 
     CommandLine options_;
     ProgramState state_;
@@ -50,7 +56,8 @@ private:
     AcquisitionTimer timer_;
     QTimer flushTimer_;
     bool stopped_ = false;
-    std::uint64_t acknowledged_ = 0; // samples below this the broker acknowledged
-    std::set<std::string> said_;     // failures said since the last good reading
+    std::uint64_t acknowledged_ = 0;          // samples below this the broker acknowledged
+    std::vector<UnacknowledgedRun> replayed_; // earlier runs' readings, handed on first
+    std::set<std::string> said_;              // failures said since the last good reading
     std::uint64_t readingsWhenSaid_ = 0;
 };

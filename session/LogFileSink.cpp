@@ -43,12 +43,12 @@ QString FreshNameBeside(const QString& path, const QString& what) {
 } // namespace
 
 LogFileSink::LogFileSink(const QString& path, TroubleReport onTrouble, const QString& journalFolder,
-                         std::uint8_t sensorKind)
+                         std::uint8_t sensorKind, const QDateTime& runStart)
     : path_(path), journalFolder_(journalFolder), onTrouble_(std::move(onTrouble)) {
     if (path.isEmpty()) return;
-    journal_ =
-        std::make_unique<journal::Journal>(journal::Journal::OfSession{}, journalFolder,
-                                           QDateTime::currentDateTime(), onTrouble_, sensorKind);
+    journal_ = std::make_unique<journal::Journal>(
+        journal::Journal::OfSession{}, journalFolder,
+        runStart.isValid() ? runStart : QDateTime::currentDateTime(), onTrouble_, sensorKind);
     newFile_ = !QFileInfo::exists(path);
     if (!newFile_) setAsideDamagedEnd();
     journal::JournalFiles().makeFolder(QFileInfo(path).absolutePath());

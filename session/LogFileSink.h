@@ -3,6 +3,7 @@
 #include "acquisition/ReadingSinks.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <cstdint>
@@ -30,9 +31,10 @@ class LogFileSink final : public ReadingSink {
 public:
     using TroubleReport = std::function<void(const QString& message)>;
 
-    // `path` empty: standard output, and no journal.
+    // `path` empty: standard output, and no journal. `runStart`: the run's start as its journal
+    // names it (the one its published readings carry); invalid: now.
     LogFileSink(const QString& path, TroubleReport onTrouble, const QString& journalFolder,
-                std::uint8_t sensorKind = 0);
+                std::uint8_t sensorKind = 0, const QDateTime& runStart = {});
     ~LogFileSink() override;
 
     void take(const Reading& reading) override;

@@ -61,6 +61,25 @@ std::vector<Published> ReadingsOf(const Subscriber& subscriber) {
     return readings;
 }
 
+struct PublishedOfRun {
+    std::string run;
+    std::uint64_t sample;
+    std::string value;
+};
+
+// Each reading as it arrived, repeats included, with the run it names.
+std::vector<PublishedOfRun> ReadingsWithRunOf(const Subscriber& subscriber) {
+    static const std::regex form(
+        R"re(\{"time":"[^"]+","run":"([^"]+)","sample":(\d+),"value":([-0-9.]+),"unit":"mm"\})re");
+    std::vector<PublishedOfRun> readings;
+    for (const auto& message : subscriber.messagesOn(kTopic)) {
+        std::smatch match;
+        if (std::regex_match(message.payload, match, form))
+            readings.push_back({match[1], std::stoull(match[2]), match[3]});
+    }
+    return readings;
+}
+
 // The values of the log's lines, in order.
 std::vector<std::string> LoggedValues(const std::string& path) {
     std::vector<std::string> values;
@@ -155,6 +174,65 @@ TEST_F(HeadlessTest, ABrokerRestartLosesNoReading) {
         ++expected;
     }
     EXPECT_EQ(expected - 1, logged);
+}
+
+// Killed while the broker is away, the run's unacknowledged readings are published by the next
+// start, under their own run and sample, before any of its own.
+TEST_F(HeadlessTest, ReadingsUnacknowledgedAtAKillArePublishedByTheNextRunFirst) {
+    publish_test::BrokerSettings persistent;
+    persistent.persistence = true;
+    BrokerProcess broker(persistent);
+    Subscriber readings(broker.port(), kTopic, "historian", true);
+    const pid_t killed = startProgram(broker.port());
+    ASSERT_TRUE(WaitUntil([&] { return ReadingsOf(readings).size() >= 5; }))
+        << publish_test::ReadFile(output);
+    broker.terminate();
+    const std::size_t loggedAtOutage = LoggedValues(logFile).size();
+    ASSERT_TRUE(WaitUntil([&] { return LoggedValues(logFile).size() >= loggedAtOutage + 30; }));
+    ::kill(killed, SIGKILL);
+    ASSERT_TRUE(publish_test::WaitForExit(killed, 20s));
+    const std::size_t loggedAtKill = LoggedValues(logFile).size();
+
+    broker.start();
+    const std::string killedRun = ReadingsWithRunOf(readings).front().run;
+    const pid_t next = startProgram(broker.port());
+    const auto nextRunHasBegun = [&] {
+        for (const PublishedOfRun& reading : ReadingsWithRunOf(readings))
+            if (reading.run != killedRun && reading.sample >= 10) return true;
+        return false;
+    };
+    ASSERT_TRUE(WaitUntil(nextRunHasBegun, 30s)) << publish_test::ReadFile(output);
+    ASSERT_TRUE(terminate(next)) << publish_test::ReadFile(output);
+
+    // The log holds the killed run's lines (one more, restored, where the kill came between the
+    // journal and the file), then the next run's.
+    const std::vector<std::string> logged = LoggedValues(logFile);
+    std::vector<std::string> killedValues;
+    bool nextRunSeen = false;
+    std::uint64_t nextExpected = 1;
+    for (const PublishedOfRun& reading : ReadingsWithRunOf(readings)) {
+        if (reading.run == killedRun) {
+            EXPECT_FALSE(nextRunSeen)
+                << "sample " << reading.sample << " came after the next run's";
+            if (reading.sample == killedValues.size() + 1)
+                killedValues.push_back(reading.value);
+            else
+                EXPECT_LE(reading.sample, killedValues.size()) << "a sample is missing";
+            continue;
+        }
+        nextRunSeen = true;
+        if (reading.sample == nextExpected) ++nextExpected;
+    }
+    EXPECT_GE(killedValues.size(), loggedAtKill) << publish_test::ReadFile(output);
+    ASSERT_LE(killedValues.size(), logged.size());
+    EXPECT_EQ(killedValues,
+              std::vector<std::string>(logged.begin(), logged.begin() + killedValues.size()))
+        << "the killed run's readings as its log has them";
+    EXPECT_GE(nextExpected, 11u);
+    EXPECT_NE(publish_test::ReadFile(output).find("published first"), std::string::npos);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.file("data")))
+        EXPECT_FALSE(entry.is_regular_file())
+            << "once all is acknowledged, no journal is left: " << entry.path();
 }
 
 TEST_F(HeadlessTest, RefusedCredentialsAreSaidOnceAndPollingGoesOn) {
