@@ -173,3 +173,58 @@ TEST(LogFileSink, TheJournalStaysUntilEveryReadingWasAcknowledged) {
     EXPECT_EQ(log.end(true), QString());
     EXPECT_FALSE(QFile::exists(kept));
 }
+
+// A no-window run killed with readings 2, 3 and 4 (from 0) never acknowledged, the last not yet
+// saved to its log: the next start owes them to the broker even after the restore took the
+// run's journal over and that start was killed too; a start with another log owes nothing.
+TEST(UnfinishedRunRestore, UnacknowledgedReadingsOutliveTheRestoreAndASecondKill) {
+    QTemporaryDir root;
+    const QString folder = root.filePath(QStringLiteral("journal"));
+    const QString logPath = root.filePath(QStringLiteral("service.csv"));
+    const QDateTime started = QDateTime::currentDateTime();
+    const auto take = [](LogFileSink& log, std::uint64_t sample) {
+        Reading reading;
+        reading.sample = sample;
+        reading.taken.msSinceEpoch = 1'000'000 + std::int64_t(sample);
+        reading.value1 = float(sample) + 0.5f;
+        log.take(reading);
+    };
+    {
+        LogFileSink killed(logPath, {}, folder, 0, started);
+        killed.acknowledged(0);
+        for (std::uint64_t sample = 0; sample < 4; ++sample)
+            take(killed, sample);
+        ASSERT_TRUE(killed.flush());
+        killed.acknowledged(2);
+        take(killed, 4);
+    } // left as a kill leaves it
+    const auto samplesOf = [&started](const std::vector<UnacknowledgedRun>& runs) {
+        std::vector<std::uint64_t> samples;
+        for (const UnacknowledgedRun& run : runs)
+            for (const publish::Reading& reading : run.readings) {
+                EXPECT_EQ(reading.runMs, started.toMSecsSinceEpoch());
+                EXPECT_EQ(reading.msSinceEpoch, 1'000'000 + std::int64_t(reading.sample) - 1);
+                EXPECT_EQ(reading.value, float(reading.sample - 1) + 0.5f);
+                samples.push_back(reading.sample);
+            }
+        return samples;
+    };
+    const std::vector<std::uint64_t> published = {3, 4, 5}; // the broker's count starts at 1
+    {
+        LogFileSink next(logPath, {}, folder);
+        const auto found = NewestUnfinishedRun(folder);
+        ASSERT_TRUE(found.has_value());
+        EXPECT_TRUE(
+            TakeUnacknowledgedRuns(folder, root.filePath(QStringLiteral("other.csv")), nullptr)
+                .empty())
+            << "another service's run";
+        const std::vector<UnacknowledgedRun> owed =
+            TakeUnacknowledgedRuns(folder, logPath, &found->run);
+        EXPECT_EQ(samplesOf(owed), published);
+        // The last line reached the file before the kill: nothing is written twice.
+        const QString said = RestoreIntoLogFile(found->run, next);
+        EXPECT_TRUE(said.startsWith(QStringLiteral("Restored 0"))) << said.toStdString();
+    } // killed too, before the broker acknowledged them
+    EXPECT_FALSE(NewestUnfinishedRun(folder).has_value()) << "every line is in the log";
+    EXPECT_EQ(samplesOf(TakeUnacknowledgedRuns(folder, logPath, nullptr)), published);
+}
