@@ -1,6 +1,7 @@
 #include "app/HeadlessRun.h"
 
 #include "acquisition/serial/SystemSerialPort.h"
+#include "app/StopSignals.h"
 #include "journal/JournalFile.h"
 #include "numbers/DecimalSeparator.h"
 #include "session/JournalFolder.h"
@@ -58,6 +59,10 @@ void HeadlessRun::start() {
     acknowledged_ = state_.SampleCounter;
     if (session_.publisher()) log_.acknowledged(acknowledged_);
     flushTimer_.start();
+#ifndef _WIN32
+    // logrotate moves the file away and then asks for it to be let go of.
+    if (log_.writesToFile()) OnReopenSignal([this] { log_.reopen(); });
+#endif
     timer_.setInterval(
         PeriodInterval(options_.period->toStdString(), numbers::ReadDecimalSeparator()));
     if (const auto failure = OpenUnattended(session_.port(), state_, options_.port->toStdString()))

@@ -32,8 +32,8 @@ public:
     // An unfinished run of the window is restored into the log file first, since nobody is
     // there to answer the question, and what earlier runs' readings the broker never
     // acknowledged is published before any of this run's; then the port opens and the ticks
-    // begin. A port that cannot
-    // open yet is said once and tried again at every tick.
+    // begin. On POSIX, a SIGHUP from then on opens the --log file again by its name. A port that
+    // cannot open yet is said once and tried again at every tick.
     void start();
     // Flushes the broker's queue and the log, closes the port, and ends the journal: removed when
     // every line is safe in the log file and every reading acknowledged, else kept and said.

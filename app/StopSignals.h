@@ -6,3 +6,9 @@
 // on Windows, Ctrl+C or the console closing): `stop` runs on the thread of the event loop,
 // never inside a signal handler. One implementation per platform.
 void OnStopSignal(std::function<void()> stop);
+
+#ifndef _WIN32
+// Runs `reopen` on the thread of the event loop at each SIGHUP, the signal with which logrotate's
+// postrotate asks a service to let go of a file it has moved.
+void OnReopenSignal(std::function<void()> reopen);
+#endif

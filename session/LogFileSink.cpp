@@ -49,16 +49,38 @@ LogFileSink::LogFileSink(const QString& path, TroubleReport onTrouble, const QSt
     journal_ = std::make_unique<journal::Journal>(
         journal::Journal::OfSession{}, journalFolder,
         runStart.isValid() ? runStart : QDateTime::currentDateTime(), onTrouble_, sensorKind);
-    newFile_ = !QFileInfo::exists(path);
-    if (!newFile_) setAsideDamagedEnd();
+    if (QFileInfo::exists(path)) setAsideDamagedEnd();
     journal::JournalFiles().makeFolder(QFileInfo(path).absolutePath());
-    logFile_ = journal::JournalFile::OpenForAppending(path);
-    if (logFile_) durableBytes_ = logFile_->size();
+    openFile();
+}
+
+void LogFileSink::openFile() {
+    newFile_ = !QFileInfo::exists(path_);
+    logFile_ = journal::JournalFile::OpenForAppending(path_);
+    durableBytes_ = logFile_ ? logFile_->size() : 0;
+    breakFirst_ = false;
     if (logFile_ && logFile_->size() > 0) {
-        QFile file(path);
+        QFile file(path_);
         if (file.open(QIODevice::ReadOnly) && file.seek(logFile_->size() - 1))
             breakFirst_ = file.read(1) != "\n";
     }
+}
+
+void LogFileSink::reopen() {
+    if (!journal_) return;
+    // Every line so far is in the file being let go of, on its disk, before it goes.
+    flush();
+    if (!unflushed_.isEmpty()) return; // a failed file: its lines already go elsewhere
+    logFile_.reset();
+    openFile();
+    if (!logFile_) {
+        say(QStringLiteral("%1 could not be opened again; the next lines go to a file beside it.")
+                .arg(QDir::toNativeSeparators(path_)));
+        return;
+    }
+    // A kill from here on finds the lines after this in the file of this name, not the old one.
+    journal_->markSavedTo(QFileInfo(path_).absoluteFilePath(), logFile_->size());
+    journal_->tick();
 }
 
 LogFileSink::~LogFileSink() = default;

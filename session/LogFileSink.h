@@ -41,6 +41,11 @@ public:
     // Makes every line so far durable in the file; true when they all are, the journal's
     // record of it included.
     bool flush();
+    // Lets go of the file and opens it again by its name, so that a file moved away (logrotate)
+    // keeps every line written so far, and the next go to a file of the old name. What the old
+    // file holds is made durable first; a name that cannot be opened is handled as a failed
+    // file is. Does nothing for standard output.
+    void reopen();
     // The broker acknowledged every reading before sample number `samples`.
     void acknowledged(std::uint64_t samples);
     // A clean end: every line is durable in the file (and, `allAcknowledged`, at the broker),
@@ -61,6 +66,7 @@ public:
 
 private:
     void setAsideDamagedEnd();
+    void openFile();
     void write(const QByteArray& bytes);
     void failOver(int error);
     void say(const QString& text) const;

@@ -235,6 +235,31 @@ TEST_F(HeadlessTest, ReadingsUnacknowledgedAtAKillArePublishedByTheNextRunFirst)
             << "once all is acknowledged, no journal is left: " << entry.path();
 }
 
+// As logrotate does it: the file moved away while lines go on into it, then SIGHUP; the next
+// lines go to a new file of the old name, and the two hold every reading once, in order.
+TEST_F(HeadlessTest, SighupOpensTheLogAgainByItsName) {
+    BrokerProcess broker;
+    const std::string rotated = logFile + ".1";
+    const pid_t program = startProgram(broker.port(), "0.02");
+    ASSERT_TRUE(WaitUntil([&] { return LoggedValues(logFile).size() >= 10; }));
+    std::filesystem::rename(logFile, rotated);
+    const std::size_t movedWith = LoggedValues(rotated).size();
+    ASSERT_TRUE(WaitUntil([&] { return LoggedValues(rotated).size() >= movedWith + 5; }))
+        << "lines go on into the moved file until it is let go of";
+    ::kill(program, SIGHUP);
+    ASSERT_TRUE(WaitUntil([&] {
+        return std::filesystem::exists(logFile) && LoggedValues(logFile).size() >= 10;
+    })) << publish_test::ReadFile(output);
+    ASSERT_TRUE(terminate(program)) << publish_test::ReadFile(output);
+
+    std::vector<std::string> values = LoggedValues(rotated);
+    const std::vector<std::string> after = LoggedValues(logFile);
+    values.insert(values.end(), after.begin(), after.end());
+    EXPECT_EQ(values, SimulatedValues(values.size())) << "none lost or twice between the files";
+    std::string lastOfRotated = publish_test::ReadFile(rotated);
+    EXPECT_TRUE(lastOfRotated.ends_with("\r\n")) << "the moved file ends with a whole line";
+}
+
 TEST_F(HeadlessTest, RefusedCredentialsAreSaidOnceAndPollingGoesOn) {
     publish_test::BrokerSettings guarded;
     guarded.user = "operator";
