@@ -39,9 +39,9 @@ const QString logFileNameField = QStringLiteral("*.csv");
 const QString unsavedLogQuestion = QStringLiteral("数据尚未保存，是否保存？");
 
 // A press outside the completion list closes it, as Qt does, but also reaches what it was
-// aimed at: one click on 打开串口 opens the port as typed, not only closes the list. It goes
-// round the event loop to the window under the mouse, as a press of the window system's
-// would, so that the release that follows finds its press.
+// aimed at: one click on 打开串口 opens the port as typed, not only closes the list. It is handed
+// to the window under the mouse at once, as a press of the window system's would be: the
+// release may already wait in the same batch of window-system events, and must find its press.
 bool PassPressOutsidePopup(QWidget& popup, const QMouseEvent& press) {
     if (popup.rect().contains(press.position().toPoint())) return false;
     popup.hide();
@@ -50,9 +50,9 @@ bool PassPressOutsidePopup(QWidget& popup, const QMouseEvent& press) {
     QWindow* window = target ? target->window()->windowHandle() : nullptr;
     if (window && !QApplication::activeModalWidget()) {
         const QPointF local = window->mapFromGlobal(global);
-        QCoreApplication::postEvent(
-            window, new QMouseEvent(QEvent::MouseButtonPress, local, local, global, press.button(),
-                                    press.buttons(), press.modifiers(), press.pointingDevice()));
+        QMouseEvent passed(QEvent::MouseButtonPress, local, local, global, press.button(),
+                           press.buttons(), press.modifiers(), press.pointingDevice());
+        QCoreApplication::sendEvent(window, &passed);
     }
     return true;
 }

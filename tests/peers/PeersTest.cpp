@@ -65,7 +65,8 @@ TEST(RawPeer, DelayedBytesArriveInTheirOrderAndADelayedHangUpFollows) {
     LineEnd line(peer.devicePath());
     peer.sendAfter({0x01, 0x03}, std::chrono::milliseconds(10));
     peer.sendAfter({0x04}, std::chrono::milliseconds(20));
-    peer.hangUpAfter(std::chrono::milliseconds(30));
+    // Late enough that a slow reader has taken the bytes: a hang-up drops what is unread.
+    peer.hangUpAfter(std::chrono::milliseconds(500));
 
     EXPECT_EQ(line.read(100), (Bytes{0x01, 0x03, 0x04}));
     EXPECT_TRUE(line.hungUp());
