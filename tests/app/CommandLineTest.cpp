@@ -155,7 +155,7 @@ TEST(CommandLine, WhatCannotWorkIsRefusedBeforeAnythingStarts) {
         {{"--log", files.path("closed")}, "cannot be opened for appending"},
         {{"--publish", badTopic}, "not valid UTF-8"},
         {{"--publish", longTopic}, "70000 bytes long"},
-        {{"--publish", plain, "--publish", "mqtt://10.0.0.1/other"}, "--publish is given more"},
+        {{"--publish", plain, "--publish", "mqtt://127.0.0.1:1884/other"}, "--publish is given more"},
         {{"--port", "COM1"}, "--port is given more than once"},
         {{"--start"}, "--start is for the window"},
         {{"--publish", plain, "--mqtt-qos", "3"}, "the QoS is 0, 1 or 2"},

@@ -13,7 +13,7 @@ TEST(ClientId, TheDefaultIsMadeOfTheHostAndThePortWithOnlySafeCharacters) {
     const Case cases[] = {
         {"line1", "ttyUSB0", "sensor-monitor-line1-ttyUSB0"},
         {"plant.example.com", "/dev/ttyS0", "sensor-monitor-plant_example_com-_dev_ttyS0"},
-        {"line1", "tcp://10.0.0.7:502", "sensor-monitor-line1-tcp___10_0_0_7_502"},
+        {"line1", "tcp://127.0.0.1:502", "sensor-monitor-line1-tcp___127_0_0_1_502"},
         {"线一", "COM3", "sensor-monitor-______-COM3"},
         {"line1", "", "sensor-monitor-line1"},
         {"", "COM0", "sensor-monitor-host-COM0"},
