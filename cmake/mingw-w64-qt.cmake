@@ -6,14 +6,7 @@
 # Unlike cmake/mingw-w64.cmake nothing is linked statically: Qt's DLLs use the compiler's
 # runtime DLLs (libstdc++-6, libgcc_s_seh-1, libwinpthread-1), and one copy of it must be shared
 # by all, so those three ship beside the program.
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
-
-set(MINGW_TRIPLE x86_64-w64-mingw32)
-# The posix flavour: Qt for Windows was built with it, and std::thread needs it.
-set(CMAKE_C_COMPILER ${MINGW_TRIPLE}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${MINGW_TRIPLE}-g++-posix)
-set(CMAKE_RC_COMPILER ${MINGW_TRIPLE}-windres)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-common.cmake)
 
 if(DEFINED ENV{WINDOWS_QT_PREFIX})
   set(windows_qt_default "$ENV{WINDOWS_QT_PREFIX}")
@@ -33,13 +26,6 @@ set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake)
 # Libraries, headers and packages only from mingw-w64 and the Qt for Windows, never the host's;
 # programs only from the host.
 set(CMAKE_FIND_ROOT_PATH /usr/${MINGW_TRIPLE} "${WINDOWS_QT_PREFIX}")
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # pkg-config too: the host's .pc files would hand Linux libraries to the Windows link.
 set(ENV{PKG_CONFIG_LIBDIR} "${WINDOWS_QT_PREFIX}/lib/pkgconfig:/usr/${MINGW_TRIPLE}/lib/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
-
-# Windows 10's API (CancelIoEx needs at least Vista).
-set(CMAKE_CXX_FLAGS_INIT "-D_WIN32_WINNT=0x0A00 -DWINVER=0x0A00")

@@ -6,6 +6,7 @@
 #include "chart/ChartToolbar.h"
 #include "chart/StrokeInStrips.h"
 #include "tests/chart/ChartTestSupport.h"
+#include "tests/chart/ImageDifference.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -21,18 +22,6 @@ namespace {
 // A reading that swings across the plot with noise on it, as floats come from the sensor.
 double Reading(int i) {
     return static_cast<float>(2000 + 1700 * std::sin(i * 0.07) + (i * 7919 % 97) - 48);
-}
-
-// Where two pictures differ, for the failure message.
-std::string Difference(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return "sizes differ";
-    int count = 0;
-    QPoint first(-1, -1);
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y) && count++ == 0) first = QPoint(x, y);
-    return std::to_string(count) + " pixels differ, the first at " + std::to_string(first.x()) +
-           "," + std::to_string(first.y());
 }
 
 class ChartRepaint : public LiveChartTest {
@@ -55,7 +44,7 @@ protected:
             << "the live chart would be painted whole: nothing here tested the layers";
         const QImage screen = shown();
         const QImage whole = repainted(screen.format());
-        EXPECT_TRUE(screen == whole) << "after " << after << ": " << Difference(screen, whole);
+        EXPECT_TRUE(screen == whole) << "after " << after << ": " << ImageDifference(screen, whole);
     }
 
     void addReadings(int from, int to) {
@@ -176,6 +165,6 @@ TEST(StrokeInStrips, GivesTheWholeStrokesPixels) {
         };
         const QImage whole = stroked(false);
         const QImage strips = stroked(true);
-        EXPECT_TRUE(whole == strips) << c.what << ": " << Difference(whole, strips);
+        EXPECT_TRUE(whole == strips) << c.what << ": " << ImageDifference(whole, strips);
     }
 }

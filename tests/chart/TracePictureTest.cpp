@@ -7,6 +7,7 @@
 #include "chart/ChartLayout.h"
 #include "chart/ChartRenderer.h"
 #include "tests/chart/ChartTestSupport.h"
+#include "tests/chart/ImageDifference.h"
 #include "tests/chart/TraceReference.h"
 
 #include <QPainter>
@@ -46,20 +47,6 @@ void ShowY(ChartModel& chart, double from, double to) {
 void Show(ChartModel& chart, const View& view) {
     if (!chart.yAxis(0).tracking) ShowRange(chart.yAxis(0), 0, 4000);
     view.show(chart);
-}
-
-// Where two pictures differ, for the failure message.
-std::string Difference(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return "sizes differ";
-    int count = 0;
-    QPoint first(-1, -1);
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y)) {
-                if (count++ == 0) first = QPoint(x, y);
-            }
-    return std::to_string(count) + " pixels differ, the first at " + std::to_string(first.x()) +
-           "," + std::to_string(first.y());
 }
 
 // Any pixel with some of the trace's red in it, antialiased edges included.
@@ -126,7 +113,7 @@ protected:
     void expectSameAsEveryPoint(const char* what) {
         const QImage image = chart.picture();
         const QImage reference = everyPointEnvelope();
-        EXPECT_TRUE(image == reference) << what << ": " << Difference(image, reference);
+        EXPECT_TRUE(image == reference) << what << ": " << ImageDifference(image, reference);
         EXPECT_GT(CountPixels(image, layout().plot, IsRed), 0) << what << ": no trace drawn";
     }
 };
