@@ -113,7 +113,7 @@ private:
     void readDecimalSeparator();
     void offerPorts();
     void createJournal();
-    void journalEdits(qsizetype position);
+    void journalEdit(qsizetype position, const QString& removed, const QString& inserted);
     // `held`: the run's journal, locked since it was found.
     void restoreRun(const journal::UnfinishedRun& run, std::unique_ptr<journal::JournalFile> held,
                     std::size_t othersLeft, RestoreMode mode);
@@ -161,11 +161,8 @@ private:
     std::unique_ptr<LogViewText> log_;
     std::unique_ptr<journal::Journal> journal_;
     std::unique_ptr<journal::JournaledLog> journaledLog_;
-    // Flushes the journal once a second; writes the operator's edits to it a little after
-    // the last of them, from the first line they touched.
+    // Collects what the journal's flushing thread met, once a second.
     QTimer* journalTimer_ = nullptr;
-    QTimer* editSnapshotTimer_ = nullptr;
-    qsizetype firstEditedLine_ = -1;
     std::unique_ptr<ReadoutOnWidget> readout1Target_;
     std::unique_ptr<ReadoutOnWidget> readout2Target_;
     std::unique_ptr<ChartOnWidget> chartTarget_;

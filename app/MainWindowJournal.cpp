@@ -32,8 +32,6 @@
 namespace {
 
 constexpr int kFlushIntervalMs = 1000;
-// Long enough that typing in a million-line log does not write it out again and again.
-constexpr int kEditSnapshotDelayMs = 3000;
 
 const QString kRestoringLabel = QStringLiteral("正在恢复数据……");
 
@@ -110,6 +108,23 @@ private:
     std::vector<std::pair<std::size_t, float>> plotted_;
 };
 
+// The text as UTF-8 pieces of about a mebibyte, '\n' breaks.
+void WriteUtf8Pieces(const LogTextBuffer& text, const journal::Journal::TextPieces& put) {
+    constexpr qsizetype kPieceBytes = qsizetype{1} << 20;
+    QByteArray piece;
+    qsizetype linesLeft = text.lineCount();
+    text.forEachLineUtf8([&](QByteArrayView line) {
+        piece += line;
+        if (--linesLeft > 0) piece += '\n';
+        if (piece.size() >= kPieceBytes) {
+            put(piece);
+            piece.resize(0);
+        }
+        return true;
+    });
+    if (!piece.isEmpty()) put(piece);
+}
+
 QString KeptNotice(const QString& path) {
     return QStringLiteral("上次运行的数据保留在以下文件中，可以用“打开文件”打开：\n%1")
         .arg(QDir::toNativeSeparators(path));
@@ -127,26 +142,27 @@ void TForm1::createJournal() {
         },
         JournaledSensorKind(buildSensorKind_));
     journaledLog_ = std::make_unique<journal::JournaledLog>(*log_, *journal_);
+    // The disk is flushed on the journal's own thread, and a journal grown by edits is written
+    // anew there from a copy of the text, which shares the text's pieces instead of copying them.
+    journal_->flushOnOwnThread([this] {
+        return [text = LogTextBuffer(Memo1->buffer())](const journal::Journal::TextPieces& put) {
+            WriteUtf8Pieces(text, put);
+        };
+    });
 
     journalTimer_ = new QTimer(this);
     journalTimer_->setInterval(kFlushIntervalMs);
     connect(journalTimer_, &QTimer::timeout, this, [this] { journal_->tick(); });
     journalTimer_->start();
 
-    editSnapshotTimer_ = new QTimer(this);
-    editSnapshotTimer_->setSingleShot(true);
-    editSnapshotTimer_->setInterval(kEditSnapshotDelayMs);
-    connect(editSnapshotTimer_, &QTimer::timeout, this, [this] {
-        journal_->replace(log_->wholeText(), firstEditedLine_);
-        firstEditedLine_ = -1;
-    });
-    connect(Memo1, &LogView::textEdited, this, &TForm1::journalEdits);
+    connect(Memo1, &LogView::textEdited, this, &TForm1::journalEdit);
 }
 
-void TForm1::journalEdits(qsizetype position) {
-    const qsizetype line = Memo1->buffer().lineOf(position);
-    firstEditedLine_ = firstEditedLine_ < 0 ? line : std::min(firstEditedLine_, line);
-    editSnapshotTimer_->start();
+// Each edit reaches the journal as it is made, as a record of what changed.
+void TForm1::journalEdit(qsizetype position, const QString& removed, const QString& inserted) {
+    const LogTextBuffer& text = Memo1->buffer();
+    journal_->edit(position, removed, inserted, text.lineOf(position), text.size(),
+                   text.endsWithLineBreak());
 }
 
 // Inside the error guard: no journal, however large or damaged, stops a start.
@@ -189,6 +205,7 @@ void TForm1::restoreRun(const journal::UnfinishedRun& run,
         held->truncate(run.soundBytes);
     LogTextBuffer text;
     RestoredValues values(decimalSeparator_);
+    bool edited = false; // the values are then read from the text as the edits left it
     const bool read = runWithProgress(kRestoringLabel, false, [&](ProgressReport& progress) {
         qint64 done = 0;
         progress.report(0, run.soundBytes);
@@ -196,13 +213,22 @@ void TForm1::restoreRun(const journal::UnfinishedRun& run,
             run, journal::RestorePart::Whole,
             [&](QByteArrayView utf8) {
                 text.appendUtf8(utf8);
-                values.piece(utf8);
+                if (!edited) values.piece(utf8);
                 done += utf8.size();
                 progress.report(std::min(done, run.soundBytes), run.soundBytes);
             },
             [&](qint64 line, const journal::RecordedReading& reading) {
                 values.reading(line, reading);
+            },
+            [&](qint64 position, qint64 removed, QByteArrayView inserted) {
+                // Readings before an edit lose their lines' numbers, as after an edit of old.
+                values = RestoredValues(decimalSeparator_);
+                edited = true;
+                const qsizetype at = qsizetype(std::min<qint64>(position, text.size()));
+                text.remove(at, qsizetype(std::min<qint64>(removed, text.size() - at)));
+                text.insert(at, QString::fromUtf8(inserted));
             });
+        if (edited) WriteUtf8Pieces(text, [&](QByteArrayView utf8) { values.piece(utf8); });
     });
     if (!read) return;
     Memo1->setBuffer(std::move(text));

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <system_error>
 
@@ -61,7 +62,7 @@ void JournalRewrite::write(QByteArrayView utf8) {
     if (!file_ || error_ != 0) return;
     bytes_.resize(0);
     if (!started_)
-        AppendWholeText(bytes_, salt_, TextKind::Open, 0, utf8);
+        AppendWholeText(bytes_, salt_, kind_, savedLines_, utf8);
     else
         AppendText(bytes_, salt_, utf8);
     started_ = true;
@@ -85,34 +86,64 @@ void JournalRewrite::put() {
 void JournalRewrite::finish() {
     if (file_ && error_ == 0) {
         bytes_.resize(0);
-        if (!started_) AppendWholeText(bytes_, salt_, TextKind::Open, 0, {});
-        AppendSaved(bytes_, salt_);
+        if (!started_) AppendWholeText(bytes_, salt_, kind_, savedLines_, {});
+        if (markSaved_) AppendSaved(bytes_, salt_);
         put();
         if (error_ == 0 && !file_->sync()) error_ = ErrorOr(EIO);
     }
     finished_ = true;
 }
 
+struct Journal::Rewriting {
+    std::unique_ptr<JournalRewrite> rewrite;
+    std::atomic<bool> done{false};
+};
+
 Journal::Journal(QString folder, QDateTime runStart, WholeLog wholeLog, TroubleReport onTrouble,
                  std::uint8_t sensorKind)
     : folder_(std::move(folder)), runStart_(std::move(runStart)),
       identity_(
           RunIdentity::New(runStart_.toMSecsSinceEpoch(), runStart_.offsetFromUtc(), sensorKind)),
-      wholeLog_(std::move(wholeLog)), onTrouble_(std::move(onTrouble)) {}
+      wholeLog_(std::move(wholeLog)), onTrouble_(std::move(onTrouble)),
+      flusher_(std::make_unique<JournalFlusher>(JournalFlusher::Mode::Inline)) {}
 
 Journal::Journal(OfSession, QString folder, QDateTime runStart, TroubleReport onTrouble,
                  std::uint8_t sensorKind)
     : folder_(std::move(folder)), runStart_(std::move(runStart)),
       identity_(
           RunIdentity::New(runStart_.toMSecsSinceEpoch(), runStart_.offsetFromUtc(), sensorKind)),
-      onTrouble_(std::move(onTrouble)) {}
+      onTrouble_(std::move(onTrouble)),
+      flusher_(std::make_unique<JournalFlusher>(JournalFlusher::Mode::Inline)) {}
 
 Journal::~Journal() {
-    // Left for the next start to find, flushed so that a power cut soon after loses nothing.
-    if (file_ && !failing_) {
-        if (unsynced_) file_->sync();
-        if (folderUnsynced_) SyncFolderOf(file_->path());
-    }
+    // Left for the next start to find, flushed so that a power cut soon after loses nothing: the
+    // flusher ends only once what was asked is done.
+    cancelRewrite();
+    if (file_ && !failing_ && (unsynced_ || folderUnsynced_)) askFlush();
+}
+
+void Journal::flushOnOwnThread(TextSnapshot snapshot) {
+    flusher_ = std::make_unique<JournalFlusher>(JournalFlusher::Mode::OwnThread);
+    ownThread_ = true;
+    snapshot_ = std::move(snapshot);
+    follow();
+}
+
+bool Journal::isDurable() const {
+    return file_ && !failing_ && !unsynced_ && !folderUnsynced_ && flusher_->caughtUp();
+}
+
+// The flusher flushes the file the journal holds now, through a handle of its own.
+void Journal::follow() {
+    std::shared_ptr<FileFlush> handle;
+    if (file_ && !(handle = file_->flushHandle())) fail(ErrorOr(EMFILE));
+    flusher_->follow(std::move(handle), file_ ? file_->path() : QString());
+}
+
+void Journal::askFlush() {
+    flusher_->ask(folderUnsynced_);
+    unsynced_ = false;
+    folderUnsynced_ = false;
 }
 
 QString Journal::path() const {
@@ -124,6 +155,7 @@ void Journal::appendReading(const RecordedReading& reading, QStringView text) {
     allSaved_ = false;
     out_.resize(0);
     AppendReading(out_, identity_.salt(), reading, Utf8(text));
+    textBytes_ += text.size();
     write();
 }
 
@@ -133,11 +165,13 @@ void Journal::append(QStringView piece) {
     allSaved_ = false;
     out_.resize(0);
     AppendText(out_, identity_.salt(), Utf8(piece));
+    textBytes_ += piece.size();
     write();
 }
 
 void Journal::write() {
     if (ofSession()) sinceSaved_ += out_;
+    if (rewriting_) sinceRewrite_ += out_;
     if (failing_) return; // repair writes it, with everything else
     if (!ensureFile()) {
         fail(ErrorOr(EIO));
@@ -148,6 +182,7 @@ void Journal::write() {
         return;
     }
     unsynced_ = true;
+    if (ownThread_) askFlush();
 }
 
 void Journal::replace(QStringView text, qint64 firstChangedLine) {
@@ -157,13 +192,108 @@ void Journal::replace(QStringView text, qint64 firstChangedLine) {
     const QByteArray utf8 = Utf8(text);
     out_.resize(0);
     AppendWholeText(out_, identity_.salt(), TextKind::Edit, std::uint64_t(savedLines_), utf8);
+    textBytes_ = utf8.size();
     write();
-    compactIfLarge(utf8.size());
+    compactIfLarge();
 }
 
-void Journal::compactIfLarge(qint64 textBytes) {
-    if (failing_ || !file_ || file_->size() <= std::max(kCompactAbove, 4 * textBytes)) return;
-    if (!writeFreshFile(wholeContent())) fail(ErrorOr(EIO));
+void Journal::edit(qint64 position, QStringView removed, QStringView inserted,
+                   qint64 firstChangedLine, qint64 sizeAfter, bool endsInBreak) {
+    RecordedEdit edit;
+    edit.position = std::uint64_t(std::max<qint64>(position, 0));
+    edit.removed = std::uint64_t(removed.size());
+    edit.removedBreaks = std::uint64_t(removed.count(u'\n'));
+    breaks_ = std::max<qint64>(breaks_ - qint64(edit.removedBreaks) + inserted.count(u'\n'), 0);
+    endsInBreak_ = endsInBreak;
+    savedLines_ = std::clamp<qint64>(firstChangedLine, 0, savedLines_);
+    allSaved_ = false;
+    edit.savedLines = std::uint64_t(savedLines_);
+    edit.endsInBreak = endsInBreak;
+    out_.resize(0);
+    AppendEdit(out_, identity_.salt(), edit, inserted, std::uint64_t(std::max<qint64>(sizeAfter, 0)));
+    textBytes_ = std::max<qint64>(textBytes_ + inserted.size() - removed.size(), 0);
+    write();
+    compactIfLarge();
+}
+
+// Once a long run of edits has made the file far larger than the text, the text is written anew:
+// on the flusher's thread where a snapshot of it can be had, else here.
+void Journal::compactIfLarge() {
+    if (failing_ || rewriting_ || !file_) return;
+    if (file_->size() <= std::max({kCompactAbove, 4 * textBytes_, compactAbove_})) return;
+    if (!snapshot_) {
+        if (!writeFreshFile(wholeContent())) fail(ErrorOr(EIO));
+        return;
+    }
+    startRewrite();
+    if (!rewriting_) compactAbove_ = 2 * file_->size(); // the disk refused: not at every edit
+}
+
+// The journal written anew from the text as it stands, beside it, on the flusher's thread. The
+// records that come meanwhile go to the old file as ever, and are kept to follow the text into
+// the new one (finishRewrite).
+void Journal::startRewrite() {
+    std::unique_ptr<JournalRewrite> rewrite = beginRewrite(TextKind::Rewrite, savedLines_, allSaved_);
+    if (rewrite->error_ != 0) return;
+    auto state = std::make_shared<Rewriting>();
+    state->rewrite = std::move(rewrite);
+    std::function<void(const TextPieces&)> pieces = snapshot_();
+    rewriting_ = state;
+    sinceRewrite_.clear();
+    flusher_->run([state, pieces = std::move(pieces)] {
+        pieces([&state](QByteArrayView utf8) { state->rewrite->write(utf8); });
+        state->rewrite->finish();
+        state->done = true;
+    });
+}
+
+// The journal written anew takes the old one's place, with every record since its snapshot. Of a
+// journal with no file left (its folder was removed), it takes a fresh name.
+void Journal::finishRewrite() {
+    const std::shared_ptr<Rewriting> state = std::exchange(rewriting_, nullptr);
+    const QByteArray since = std::exchange(sinceRewrite_, QByteArray());
+    JournalRewrite& rewrite = *state->rewrite;
+    const bool written = rewrite.file_ && rewrite.error_ == 0 &&
+                         (since.isEmpty() || rewrite.file_->append(since));
+    if (!written || !(file_ ? file_->replaceWith(*rewrite.file_) : takeFreshName(*rewrite.file_))) {
+        // The old file still holds everything, unless it is failing, and then a repair follows.
+        if (file_) compactAbove_ = 2 * file_->size();
+        return;
+    }
+    rewrite.taken_ = true;
+    failing_ = false;
+    compactAbove_ = 0;
+    unsynced_ = true;
+    folderUnsynced_ = true;
+    follow();
+    askFlush();
+}
+
+// `written`, beside the journal, becomes the journal under a name of its own.
+bool Journal::takeFreshName(JournalFile& written) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::unique_ptr<JournalFile> named =
+            JournalFile::Create(QDir(folder_).filePath(JournalFileName(runStart_, attempt)));
+        if (!named) {
+            if (errno != EEXIST) return false;
+            continue;
+        }
+        if (!named->replaceWith(written)) {
+            const QString path = named->path();
+            named.reset();
+            JournalFiles().remove(path);
+            return false;
+        }
+        file_ = std::move(named);
+        return true;
+    }
+    return false;
+}
+
+void Journal::cancelRewrite() {
+    // Its thread finishes with it, and the file it wrote goes with it.
+    rewriting_.reset();
+    sinceRewrite_.clear();
 }
 
 void Journal::writeAnew() {
@@ -174,6 +304,8 @@ void Journal::writeAnew() {
 }
 
 void Journal::startOver(QStringView text) {
+    cancelRewrite();
+    textBytes_ = text.size();
     countLines(text);
     savedLines_ = lineCount();
     allSaved_ = true;
@@ -181,8 +313,15 @@ void Journal::startOver(QStringView text) {
 }
 
 std::unique_ptr<JournalRewrite> Journal::beginRewrite() {
+    return beginRewrite(TextKind::Open, 0, true);
+}
+
+std::unique_ptr<JournalRewrite> Journal::beginRewrite(TextKind kind, qint64 savedLines, bool saved) {
     std::unique_ptr<JournalRewrite> rewrite(new JournalRewrite);
     rewrite->salt_ = identity_.salt();
+    rewrite->kind_ = kind;
+    rewrite->savedLines_ = std::uint64_t(savedLines);
+    rewrite->markSaved_ = saved;
     if (!JournalFiles().makeFolder(folder_)) {
         rewrite->error_ = ErrorOr(EIO);
         return rewrite;
@@ -204,6 +343,8 @@ std::unique_ptr<JournalRewrite> Journal::beginRewrite() {
 }
 
 void Journal::startOver(JournalRewrite& rewrite) {
+    cancelRewrite();
+    textBytes_ = rewrite.written_;
     breaks_ = rewrite.breaks_;
     endsInBreak_ = rewrite.endsInBreak_;
     savedLines_ = lineCount();
@@ -212,9 +353,12 @@ void Journal::startOver(JournalRewrite& rewrite) {
         file_->replaceWith(*rewrite.file_)) {
         rewrite.taken_ = true;
         // The whole log is in the file now, flushed: whatever waited to be written is in it too.
+        // Its name reaches the disk with the next flush, asked now.
         failing_ = false;
         unsynced_ = false;
-        folderUnsynced_ = !SyncFolderOf(file_->path());
+        folderUnsynced_ = true;
+        follow();
+        askFlush();
         return;
     }
     fail(rewrite.error_ != 0 ? rewrite.error_ : ErrorOr(EIO));
@@ -252,7 +396,10 @@ bool Journal::takeOver(std::unique_ptr<JournalFile> held, QStringView text, cons
                        qint64 logBytes) {
     if (!held) return false;
     if (file_) discard();
+    cancelRewrite();
     file_ = std::move(held);
+    follow();
+    textBytes_ = text.size();
     savedTo_ = logPath;
     savedToBytes_ = logBytes;
     countLines(text);
@@ -266,6 +413,7 @@ bool Journal::takeOver(std::unique_ptr<JournalFile> held, QStringView text, cons
     }
     // The run's own journal stays as it was, and this run's starts afresh.
     file_.reset();
+    follow();
     sinceSaved_.clear();
     savedToBytes_ = -1;
     countLines({});
@@ -277,7 +425,10 @@ bool Journal::adopt(std::unique_ptr<JournalFile> file, const UnfinishedRun& run)
     if (file->size() > run.soundBytes && !file->truncate(run.soundBytes)) return false;
     // Nothing of this run was written yet that the restored log lacks.
     if (file_) discard();
+    cancelRewrite();
     file_ = std::move(file);
+    follow();
+    textBytes_ = run.soundBytes;
     identity_ = run.identity;
     endsInBreak_ = run.endsInBreak || run.lines == 0;
     breaks_ = run.lines - (endsInBreak_ ? 0 : 1);
@@ -292,6 +443,8 @@ bool Journal::adopt(std::unique_ptr<JournalFile> file, const UnfinishedRun& run)
 }
 
 bool Journal::restoredAs(QStringView text) {
+    cancelRewrite();
+    textBytes_ = text.size();
     countLines(text);
     savedLines_ = 0;
     allSaved_ = false;
@@ -320,6 +473,9 @@ QByteArray Journal::wholeContent() {
 }
 
 void Journal::tick() {
+    // A flush that failed on the flusher's thread: the file is not trusted any more.
+    if (const int error = flusher_->takeFailure(); error != 0) fail(error);
+    if (rewriting_ && rewriting_->done) finishRewrite();
     if (failing_) {
         repair();
         return;
@@ -329,26 +485,22 @@ void Journal::tick() {
         fail(ENOENT);
         return;
     }
-    if (unsynced_) {
-        if (!file_->sync()) {
-            fail(ErrorOr(EIO));
-            return;
-        }
-        unsynced_ = false;
-    }
-    if (folderUnsynced_) {
-        if (!SyncFolderOf(file_->path())) {
-            fail(ErrorOr(EIO));
-            return;
-        }
-        folderUnsynced_ = false;
-    }
+    if (unsynced_ || folderUnsynced_) askFlush();
+    // Inline, the flush is done by now.
+    if (const int error = flusher_->takeFailure(); error != 0) fail(error);
 }
 
 // The file met a failure: what it holds is not trusted any more. The journal is written anew,
-// whole, and put in its place.
+// whole, and put in its place: from a snapshot on the flusher's thread where there is one.
 void Journal::repair() {
-    if (file_ && !file_->isStillInPlace()) file_.reset();
+    if (file_ && !file_->isStillInPlace()) {
+        file_.reset();
+        follow();
+    }
+    if (snapshot_ && !ofSession()) {
+        if (!rewriting_) startRewrite();
+        return;
+    }
     if (!writeFreshFile(wholeContent())) return;
     failing_ = false;
 }
@@ -375,6 +527,7 @@ bool Journal::writeFreshFile(const QByteArray& content) {
         }
         unsynced_ = false;
         folderUnsynced_ = false;
+        follow();
         return file_ != nullptr;
     }
     const QString beside = BesidePathOf(file_->path());
@@ -388,15 +541,18 @@ bool Journal::writeFreshFile(const QByteArray& content) {
     }
     unsynced_ = false;
     folderUnsynced_ = true;
+    follow();
     if (!SyncFolderOf(file_->path())) return false;
     folderUnsynced_ = false;
     return true;
 }
 
 void Journal::discard() {
+    cancelRewrite();
     if (!file_) return;
     const QString path = file_->path();
     file_.reset();
+    follow();
     JournalFiles().remove(path);
     failing_ = false;
     sinceSaved_.clear();
@@ -412,7 +568,10 @@ bool Journal::ensureFile() {
         file_ = JournalFile::Create(QDir(folder_).filePath(JournalFileName(runStart_, attempt)));
         if (file_) {
             folderUnsynced_ = true;
-            if (file_->append(header)) return true;
+            if (file_->append(header)) {
+                follow();
+                return true;
+            }
             const int error = errno;
             const QString path = file_->path();
             file_.reset();

@@ -2,6 +2,7 @@
 
 #include "datalog/OpenedTextCopy.h"
 #include "journal/JournalFile.h"
+#include "journal/JournalFlusher.h"
 #include "journal/JournalRecords.h"
 
 #include <QByteArray>
@@ -24,10 +25,18 @@ struct UnfinishedRun;
 // the log's text it added, the program's other changes to the log, the saves, and what a broker
 // acknowledged. What a start decides from is in these records alone.
 //
-// Every record is written through to the kernel at once; the disk is flushed by tick(), at most
-// once a second, and at every save. A file that failed a write or a flush is never trusted
-// again: the journal is written anew beside it, flushed, and put in its place, from the log's
-// whole text (a window) or from the records not yet saved elsewhere (a run with no window).
+// Every record is written through to the kernel at once, so a killed process loses nothing it
+// showed. The disk is flushed by a JournalFlusher: in the program on a thread of its own
+// (flushOnOwnThread), which begins a flush within JournalFlusher::kInterval of a record, so that
+// a power cut loses at most the records of about the last second, and the writing thread never
+// waits for the disk; inline, at tick() and at every save. An operator's edit is a small record
+// of what changed, whatever the log's size; once the edits have made the file much larger than
+// the text, the journal is written anew from a snapshot of the text, on the flusher's thread,
+// with the records that came meanwhile added before it takes the old file's place.
+//
+// A file that failed a write or a flush is never trusted again: the journal is written anew
+// beside it, flushed, and put in its place, from the log's whole text (a window) or from the
+// records not yet saved elsewhere (a run with no window).
 //
 // A journal never fails a reading. When the disk is full or the file or its folder is removed,
 // `onTrouble` hears of it once, and tick() retries until the disk takes the journal again.
@@ -36,6 +45,10 @@ public:
     using TroubleReport = std::function<void(const QString& message)>;
     // The log's whole text, '\n' breaks: what the window's journal writes again after a failure.
     using WholeLog = std::function<QString()>;
+    // The log's text as it stands now, taken on the caller's thread (cheaply: the window's text is
+    // shared, not copied), and given back later on another as pieces of UTF-8, '\n' breaks.
+    using TextPieces = std::function<void(QByteArrayView utf8)>;
+    using TextSnapshot = std::function<std::function<void(const TextPieces& put)>()>;
 
     // A window's journal, whose log the window holds.
     Journal(QString folder, QDateTime runStart, WholeLog wholeLog, TroubleReport onTrouble,
@@ -56,6 +69,11 @@ public:
     // The log's whole text after the operator edited it; `firstChangedLine` is the first line
     // (from 0) the edits touched, so lines saved before it still count as saved.
     void replace(QStringView text, qint64 firstChangedLine);
+    // The operator replaced `removed` at `position` (UTF-16 code units) with `inserted`; the text
+    // is then `sizeAfter` long, ends with a line break or not, and its lines before
+    // `firstChangedLine` still count as saved. Costs what the two texts do, not the log.
+    void edit(qint64 position, QStringView removed, QStringView inserted, qint64 firstChangedLine,
+              qint64 sizeAfter, bool endsInBreak);
     // The log's whole text after a file was opened: all of it saved.
     void startOver(QStringView text);
     // The same for a large log, whose text was written beside the journal while it was being
@@ -85,7 +103,13 @@ public:
     // was, when the journal could not be written.
     bool takeOver(std::unique_ptr<JournalFile> held, QStringView text, const QString& logPath,
                   qint64 logBytes);
-    // Flushes to the disk, and repairs after a failure. Called about once a second.
+    // From now on the disk is flushed, and the journal written anew, on a thread of its own; the
+    // text for writing it anew comes from `snapshot`. Called before anything is written.
+    void flushOnOwnThread(TextSnapshot snapshot);
+    // Where the journal is written anew from, inline: for the crash tests.
+    void setTextSnapshot(TextSnapshot snapshot) { snapshot_ = std::move(snapshot); }
+    // Flushes to the disk (inline) or collects what the flushing thread met, takes a journal
+    // written anew in place of the old, and repairs after a failure. Called about once a second.
     void tick();
     // A clean end: the run's readings are saved or were discarded, so the file goes.
     void discard();
@@ -94,7 +118,9 @@ public:
     QString path() const;
     bool isFailing() const { return failing_; }
     // Everything given so far is on the disk.
-    bool isDurable() const { return file_ && !failing_ && !unsynced_ && !folderUnsynced_; }
+    bool isDurable() const;
+    // A journal is being written anew from a snapshot of the text.
+    bool isRewriting() const { return rewriting_ != nullptr; }
     const RunIdentity& identity() const { return identity_; }
 
 private:
@@ -105,7 +131,14 @@ private:
     QByteArray wholeContent();
     void repair();
     void fail(int error);
-    void compactIfLarge(qint64 textBytes);
+    void compactIfLarge();
+    void startRewrite();
+    void finishRewrite();
+    void cancelRewrite();
+    void follow();
+    void askFlush();
+    bool takeFreshName(JournalFile& written);
+    std::unique_ptr<JournalRewrite> beginRewrite(TextKind kind, qint64 savedLines, bool saved);
     void countLines(QStringView text);
     void countAppended(QStringView piece);
     qint64 lineCount() const;
@@ -121,6 +154,7 @@ private:
     bool unsynced_ = false;
     bool folderUnsynced_ = false; // a file made or renamed here, its name not yet durable
     bool failing_ = false;
+    bool ownThread_ = false;
     qint64 breaks_ = 0;
     bool endsInBreak_ = true; // also when empty
     qint64 savedLines_ = 0;
@@ -129,6 +163,15 @@ private:
     QString savedTo_;
     qint64 savedToBytes_ = -1;
     QByteArray sinceSaved_;
+    qint64 textBytes_ = 0; // about how long the log's text is in UTF-8, to judge compaction by
+    TextSnapshot snapshot_;
+    // A journal being written anew on the flusher's thread, and the records since its snapshot.
+    struct Rewriting;
+    std::shared_ptr<Rewriting> rewriting_;
+    QByteArray sinceRewrite_;
+    qint64 compactAbove_ = 0; // after a compaction that failed: not again before this size
+    // Last, so that it ends first: its thread holds no member of the journal.
+    std::unique_ptr<JournalFlusher> flusher_;
 };
 
 // An opened log's text on its way into its journal: written a piece at a time into a file beside
@@ -153,6 +196,10 @@ private:
     void put();
 
     static constexpr qint64 kFlushEvery = qint64{32} << 20;
+
+    TextKind kind_ = TextKind::Open;
+    std::uint64_t savedLines_ = 0;
+    bool markSaved_ = true; // a finished rewrite says everything in it is saved
 
     std::unique_ptr<JournalFile> file_;
     std::uint32_t salt_ = 0;

@@ -7,6 +7,15 @@
 
 namespace journal {
 
+// A handle of its own on a journal's file that can only flush it: a thread that flushes holds one
+// while the journal goes on writing, renaming and closing its own.
+class FileFlush {
+public:
+    virtual ~FileFlush() = default;
+    // Flushes what was written to the file through any handle to the disk.
+    virtual bool sync() = 0;
+};
+
 // A journal's file on disk, locked by this process for as long as it holds it: a running
 // instance never has its journal taken for an unfinished one. Every call reports failure by
 // its result (errno says why) instead of throwing, since a journal that cannot be written must
@@ -31,6 +40,9 @@ public:
     virtual bool append(const QByteArray& bytes) = 0;
     // Flushes what was written to the disk (the data, and the size that reaches it).
     virtual bool sync() = 0;
+    // A handle for flushing this file from another thread; nullptr on failure. It stays on the
+    // same file when this object is given another (replaceWith).
+    virtual std::shared_ptr<FileFlush> flushHandle() const = 0;
     // `written`, made by Create in the same folder, filled and flushed by the caller, takes this
     // file's name in its place, and this object holds it from then on, still locked; `written`
     // is left holding nothing. On failure both files are as they were. The rename is durable

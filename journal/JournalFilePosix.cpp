@@ -38,6 +38,26 @@ bool WriteAll(int fd, const QByteArray& bytes) {
     return true;
 }
 
+bool SyncData(int fd) {
+    int rc = 0;
+    do {
+        rc = ::fdatasync(fd);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0;
+}
+
+class PosixFileFlush final : public FileFlush {
+public:
+    explicit PosixFileFlush(int fd) : fd_(fd) {}
+    ~PosixFileFlush() override { ::close(fd_); }
+    PosixFileFlush(const PosixFileFlush&) = delete;
+    PosixFileFlush& operator=(const PosixFileFlush&) = delete;
+    bool sync() override { return SyncData(fd_); }
+
+private:
+    int fd_;
+};
+
 class PosixJournalFile final : public JournalFile {
 public:
     PosixJournalFile(int fd, QString path) : fd_(fd), path_(std::move(path)) { remember(); }
@@ -58,12 +78,12 @@ public:
         return false;
     }
 
-    bool sync() override {
-        int rc = 0;
-        do {
-            rc = ::fdatasync(fd_);
-        } while (rc != 0 && errno == EINTR);
-        return rc == 0;
+    bool sync() override { return SyncData(fd_); }
+
+    std::shared_ptr<FileFlush> flushHandle() const override {
+        const int copy = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+        if (copy < 0) return nullptr;
+        return std::make_shared<PosixFileFlush>(copy);
     }
 
     bool replaceWith(JournalFile& written) override {

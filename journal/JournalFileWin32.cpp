@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -84,6 +85,22 @@ bool RenameOverOpenFile(HANDLE file, const std::wstring& to) {
     return ::SetFileInformationByHandle(file, kRenameInfoEx, rename, static_cast<DWORD>(size)) != 0;
 }
 
+class Win32FileFlush final : public FileFlush {
+public:
+    explicit Win32FileFlush(HANDLE file) : file_(file) {}
+    ~Win32FileFlush() override { ::CloseHandle(file_); }
+    Win32FileFlush(const Win32FileFlush&) = delete;
+    Win32FileFlush& operator=(const Win32FileFlush&) = delete;
+    bool sync() override {
+        if (::FlushFileBuffers(file_)) return true;
+        errno = EIO;
+        return false;
+    }
+
+private:
+    HANDLE file_;
+};
+
 class Win32JournalFile final : public JournalFile {
 public:
     Win32JournalFile(HANDLE file, QString path) : file_(file), path_(std::move(path)) {
@@ -108,6 +125,18 @@ public:
     }
 
     bool sync() override { return file_ != INVALID_HANDLE_VALUE && ::FlushFileBuffers(file_); }
+
+    // The copy shares the file object, so its flush covers every write made through this one.
+    std::shared_ptr<FileFlush> flushHandle() const override {
+        HANDLE copy = INVALID_HANDLE_VALUE;
+        if (file_ == INVALID_HANDLE_VALUE ||
+            !::DuplicateHandle(::GetCurrentProcess(), file_, ::GetCurrentProcess(), &copy, 0,
+                               FALSE, DUPLICATE_SAME_ACCESS)) {
+            errno = EIO;
+            return nullptr;
+        }
+        return std::make_shared<Win32FileFlush>(copy);
+    }
 
     // Where the file system renames over an open file (NTFS on Windows 10 1607 and later), the
     // old journal stays open and locked until the new one has its name, as on POSIX. Elsewhere

@@ -85,7 +85,7 @@ void EndRecord(QByteArray& out, qsizetype start, std::uint32_t salt) {
 
 bool KnownType(std::uint8_t type) {
     return type >= std::uint8_t(RecordType::Header) &&
-           type <= std::uint8_t(RecordType::Acknowledged);
+           type <= std::uint8_t(RecordType::Edit);
 }
 
 } // namespace
@@ -175,6 +175,35 @@ void AppendAcknowledged(QByteArray& out, std::uint32_t salt, std::uint64_t sampl
     BeginRecord(out, RecordType::Acknowledged);
     Put(out, sample);
     EndRecord(out, start, salt);
+}
+
+void AppendEdit(QByteArray& out, std::uint32_t salt, const RecordedEdit& edit,
+                QStringView inserted, std::uint64_t sizeAfter) {
+    // A UTF-16 code unit takes at most three bytes of UTF-8, so a piece this long always fits.
+    constexpr qsizetype kPieceUnits = kTextPieceBytes / 3;
+    const std::uint64_t insertedAt = edit.position;
+    const bool endsTheText = insertedAt + std::uint64_t(inserted.size()) == sizeAfter;
+    qsizetype from = 0;
+    do {
+        qsizetype to = std::min(inserted.size(), from + kPieceUnits);
+        if (to < inserted.size() && inserted[to - 1].isHighSurrogate()) --to; // keep a pair whole
+        const QStringView piece = inserted.sliced(from, to - from);
+        RecordedEdit part = edit;
+        part.position = insertedAt + std::uint64_t(from);
+        if (from > 0) part.removed = part.removedBreaks = 0;
+        // Until the last piece is in, the text ends where the edit left it, or with this piece.
+        if (to < inserted.size() && endsTheText) part.endsInBreak = piece.endsWith(u'\n');
+        const qsizetype start = out.size();
+        BeginRecord(out, RecordType::Edit);
+        Put(out, part.position);
+        Put(out, part.removed);
+        Put(out, part.removedBreaks);
+        Put(out, part.savedLines);
+        Put<std::uint8_t>(out, part.endsInBreak ? 1 : 0);
+        out.append(piece.toUtf8());
+        EndRecord(out, start, salt);
+        from = to;
+    } while (from < inserted.size());
 }
 
 RecordReader::RecordReader(QIODevice& device) : device_(device) {
@@ -305,6 +334,18 @@ bool ParseAcknowledged(const QByteArray& payload, std::uint64_t& sample) {
     Fields read(payload);
     sample = read.get<std::uint64_t>();
     return read.ok();
+}
+
+bool ParseEdit(const QByteArray& payload, RecordedEdit& edit, QByteArrayView& insertedUtf8) {
+    Fields read(payload);
+    edit.position = read.get<std::uint64_t>();
+    edit.removed = read.get<std::uint64_t>();
+    edit.removedBreaks = read.get<std::uint64_t>();
+    edit.savedLines = read.get<std::uint64_t>();
+    const auto endsInBreak = read.get<std::uint8_t>();
+    edit.endsInBreak = endsInBreak != 0;
+    insertedUtf8 = read.rest();
+    return read.ok() && endsInBreak <= 1 && edit.removedBreaks <= edit.removed;
 }
 
 } // namespace journal

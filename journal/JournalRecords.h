@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QIODevice>
+#include <QStringView>
 
 #include <array>
 #include <cstdint>
@@ -29,6 +30,7 @@ enum class RecordType : std::uint8_t {
     WholeText = 4,    // the log's whole text from here on (an edit, an open, a rewrite)
     Saved = 5,        // everything so far is saved (in the window's file, or the --log file)
     Acknowledged = 6, // the broker acknowledged every sample below this number
+    Edit = 7,         // the operator replaced a stretch of the log's text with another
 };
 
 enum class TextKind : std::uint8_t { Edit = 0, Open = 1, Rewrite = 2 };
@@ -49,6 +51,17 @@ struct RunIdentity {
                            std::uint8_t sensorKind);
     std::uint32_t salt() const;
     bool operator==(const RunIdentity&) const = default;
+};
+
+// An edit of the log's text, as the record holds it. Positions and lengths count UTF-16 code
+// units, as the log's own text does, so that replaying it needs no conversion of the text.
+struct RecordedEdit {
+    std::uint64_t position = 0;      // where the edit begins, in the text before it
+    std::uint64_t removed = 0;       // how much of the text it took out from there
+    std::uint64_t removedBreaks = 0; // how many line breaks were among what it took out
+    std::uint64_t savedLines = 0;    // lines before it that are still as saved
+    bool endsInBreak = true;         // whether the text ends with a line break after it
+    bool operator==(const RecordedEdit&) const = default;
 };
 
 struct RecordedReading {
@@ -72,6 +85,11 @@ void AppendWholeText(QByteArray& out, std::uint32_t salt, TextKind kind, std::ui
 void AppendSaved(QByteArray& out, std::uint32_t salt, QByteArrayView logPath = {},
                  std::int64_t logBytes = -1);
 void AppendAcknowledged(QByteArray& out, std::uint32_t salt, std::uint64_t samples);
+// One edit, whatever the log's size: the inserted text and a few numbers. Text longer than a
+// record holds goes in several records, each an insertion where the one before ended; `sizeAfter`
+// is the text's length after the edit, which says where its end lies meanwhile.
+void AppendEdit(QByteArray& out, std::uint32_t salt, const RecordedEdit& edit,
+                QStringView inserted, std::uint64_t sizeAfter);
 
 struct Record {
     RecordType type = RecordType::Header;
@@ -118,5 +136,6 @@ bool ParseWholeText(const QByteArray& payload, TextKind& kind, std::uint64_t& sa
                     QByteArrayView& utf8);
 bool ParseSaved(const QByteArray& payload, QByteArrayView& logPath, std::int64_t& logBytes);
 bool ParseAcknowledged(const QByteArray& payload, std::uint64_t& sample);
+bool ParseEdit(const QByteArray& payload, RecordedEdit& edit, QByteArrayView& insertedUtf8);
 
 } // namespace journal

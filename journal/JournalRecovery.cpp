@@ -17,6 +17,8 @@ namespace journal {
 namespace {
 
 constexpr qsizetype kPieceBytes = qsizetype{1} << 20;
+// Past any text a program could hold: an edit that says more comes from damage, and is clamped.
+constexpr std::uint64_t kMaxTextUnits = std::uint64_t{1} << 40;
 
 // ---- Journals of plain text, an older program's: restored by that program's rules.
 
@@ -208,6 +210,7 @@ std::optional<RecordsRead> ReadRecordsRun(QFile& file, const QString& path,
             lines.add(utf8);
             run.savedLines = qint64(std::min<std::uint64_t>(saved, std::uint64_t(lines.lines())));
             run.wholeTextAt = record.offset;
+            run.edits = 0;
             allSaved = false;
             break;
         }
@@ -219,6 +222,18 @@ std::optional<RecordsRead> ReadRecordsRun(QFile& file, const QString& path,
             run.savedToBytes = logBytes;
             run.afterSaveAt = record.offset + 9 + record.payload.size();
             allSaved = true;
+            break;
+        }
+        case RecordType::Edit: {
+            RecordedEdit edit;
+            sound = ParseEdit(record.payload, edit, utf8) &&
+                    qint64(edit.removedBreaks) <= lines.breaks;
+            if (!sound) break;
+            lines.breaks += utf8.count('\n') - qint64(edit.removedBreaks);
+            lines.endsInBreak = edit.endsInBreak;
+            run.savedLines = std::min(run.savedLines, qint64(edit.savedLines));
+            ++run.edits;
+            allSaved = false;
             break;
         }
         case RecordType::Acknowledged: {
@@ -247,7 +262,7 @@ std::optional<RecordsRead> ReadRecordsRun(QFile& file, const QString& path,
 }
 
 bool StreamRecords(const UnfinishedRun& run, RestorePart part, const TextPiece& text,
-                   const ReadingSeen& seen) {
+                   const ReadingSeen& seen, const TextEdited& edited) {
     QFile file(run.path);
     if (!file.open(QIODevice::ReadOnly)) return false;
     RecordReader reader(file);
@@ -283,6 +298,16 @@ bool StreamRecords(const UnfinishedRun& run, RestorePart part, const TextPiece& 
             std::uint64_t saved = 0;
             if (!ParseWholeText(record.payload, kind, saved, utf8)) break;
             put(utf8);
+        } else if (record.type == RecordType::Edit) {
+            RecordedEdit edit;
+            if (!ParseEdit(record.payload, edit, utf8)) break;
+            if (!edited) continue;
+            // The edit is made in the text so far: all of it is given first.
+            if (!pending.isEmpty()) text(pending);
+            pending.clear();
+            breaks += utf8.count('\n') - qint64(edit.removedBreaks);
+            edited(qint64(std::min<std::uint64_t>(edit.position, kMaxTextUnits)),
+                   qint64(std::min<std::uint64_t>(edit.removed, kMaxTextUnits)), utf8);
         }
     }
     if (!pending.isEmpty()) text(pending);
@@ -303,10 +328,8 @@ std::optional<UnfinishedRun> ReadUnfinishedRun(const QString& path) {
 JournalText ReadJournal(const QString& path) {
     const std::optional<UnfinishedRun> run = ReadUnfinishedRun(path);
     if (!run || !run->records) return ReadPlainTextJournal(path);
-    QByteArray utf8;
-    ReadRunText(*run, RestorePart::Whole, [&utf8](QByteArrayView piece) { utf8 += piece; });
     JournalText result;
-    result.text = QString::fromUtf8(utf8);
+    result.text = RunTextInMemory(*run, RestorePart::Whole);
     result.lines = run->lines;
     result.soundBytes = run->soundBytes;
     result.damaged = run->damaged;
@@ -314,8 +337,28 @@ JournalText ReadJournal(const QString& path) {
 }
 
 bool ReadRunText(const UnfinishedRun& run, RestorePart part, const TextPiece& text,
-                 const ReadingSeen& reading) {
-    return run.records ? StreamRecords(run, part, text, reading) : StreamPlainText(run, text);
+                 const ReadingSeen& reading, const TextEdited& edited) {
+    return run.records ? StreamRecords(run, part, text, reading, edited)
+                       : StreamPlainText(run, text);
+}
+
+QString RunTextInMemory(const UnfinishedRun& run, RestorePart part) {
+    QByteArray utf8;
+    QString text;
+    const auto settle = [&] {
+        text += QString::fromUtf8(utf8);
+        utf8.clear();
+    };
+    ReadRunText(
+        run, part, [&utf8](QByteArrayView piece) { utf8 += piece; }, {},
+        [&](qint64 position, qint64 removed, QByteArrayView inserted) {
+            settle();
+            const qsizetype at = qsizetype(std::min<qint64>(position, text.size()));
+            text.replace(at, qsizetype(std::min<qint64>(removed, text.size() - at)),
+                         QString::fromUtf8(inserted));
+        });
+    settle();
+    return text;
 }
 
 std::vector<UnfinishedRun> FindUnfinishedRuns(const QString& folder) {

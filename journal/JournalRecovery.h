@@ -33,6 +33,7 @@ struct UnfinishedRun {
     qint64 savedToBytes = -1;
     qint64 afterSaveAt = 0;
     qint64 wholeTextAt = 0;                    // where the text a restore gives back begins
+    qint64 edits = 0;                          // the operator's edits since that text
     std::optional<std::uint64_t> acknowledged; // samples below this the broker acknowledged
     std::optional<std::uint64_t> lastSample;   // the last reading's
 };
@@ -62,13 +63,20 @@ struct JournalText {
 JournalText ReadJournal(const QString& path);
 
 // A run's text as a restore gives it back, streamed so that a journal of any size is restored
-// whole: pieces of UTF-8 with '\n' breaks, and each reading recorded after the last whole text
-// with the line (from 0) its text went to. `SinceLastSave` gives only what followed the run's
-// last save to a log file (all of it where there was none). False when the file cannot be read.
+// whole: pieces of UTF-8 with '\n' breaks, each added at the end of the text so far; the
+// operator's edits, each to be made in the text so far (`position` and `removed` count UTF-16
+// code units, and may lie past its end only in a journal no program wrote: clamp them); and each
+// reading recorded after the last whole text with the line (from 0) its text went to then (an
+// edit may move it). `SinceLastSave` gives only what followed the run's last save to a log file
+// (all of it where there was none). False when the file cannot be read. Without `edited`, edits
+// are passed over: for a caller that wants the readings only.
 enum class RestorePart { Whole, SinceLastSave };
 using TextPiece = std::function<void(QByteArrayView utf8)>;
 using ReadingSeen = std::function<void(qint64 line, const RecordedReading& reading)>;
+using TextEdited = std::function<void(qint64 position, qint64 removed, QByteArrayView inserted)>;
 bool ReadRunText(const UnfinishedRun& run, RestorePart part, const TextPiece& text,
-                 const ReadingSeen& reading = {});
+                 const ReadingSeen& reading = {}, const TextEdited& edited = {});
+// The same text whole, in memory, with the edits made: for a run of a size memory takes.
+QString RunTextInMemory(const UnfinishedRun& run, RestorePart part);
 
 } // namespace journal

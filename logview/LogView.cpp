@@ -270,22 +270,24 @@ void LogView::replaceSelection(QStringView text, bool typing) {
     buffer_.remove(start, selectionEnd() - start);
     edit.inserted = buffer_.mid(start, buffer_.insert(start, text));
     caret_ = anchor_ = start + edit.inserted.size();
+    const QString removed = edit.removed; // shared, not copied
+    const QString inserted = edit.inserted;
     history_.record(std::move(edit), typing);
-    edited(start);
+    edited(start, removed, inserted);
 }
 
 void LogView::replaceRange(qsizetype position, const QString& out, const QString& in) {
     buffer_.remove(position, out.size());
     buffer_.insert(position, in);
     caret_ = anchor_ = position + in.size();
-    edited(position);
+    edited(position, out, in);
 }
 
-void LogView::edited(qsizetype position) {
+void LogView::edited(qsizetype position, const QString& removed, const QString& inserted) {
     modified_ = true;
     clampTop();
     setCaretPosition(caret_, true);
-    emit textEdited(position);
+    emit textEdited(position, removed, inserted);
 }
 
 void LogView::clampTop() {

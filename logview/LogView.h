@@ -61,9 +61,9 @@ public:
     QMenu* createContextMenu();
 
 signals:
-    // The operator changed the text (typing, a paste, a deletion, an undo or a redo); the
-    // change begins at `position`. Appends and a replaced text are no edits.
-    void textEdited(qsizetype position);
+    // The operator changed the text (typing, a paste, a deletion, an undo or a redo): `removed`
+    // at `position` gave way to `inserted`. Appends and a replaced text are no edits.
+    void textEdited(qsizetype position, const QString& removed, const QString& inserted);
 
 public slots:
     void copy() const;
@@ -116,7 +116,7 @@ private:
     void replaceSelection(QStringView text, bool typing);
     // Undo and redo: `out` at `position` replaced by `in`, caret after it.
     void replaceRange(qsizetype position, const QString& out, const QString& in);
-    void edited(qsizetype position);
+    void edited(qsizetype position, const QString& removed, const QString& inserted);
     // What a fresh text resets: the history, the caret, the view's place, the modified flag.
     void textReplaced();
     void settleView();

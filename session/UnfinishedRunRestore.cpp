@@ -33,10 +33,7 @@ QString LogTextFrom(const QString& path, qint64 from) {
 // The run's lines the log file lacks: those after its last save there, less any the file got
 // before the run ended (written through, but not yet recorded as flushed).
 QString MissingText(const journal::UnfinishedRun& run, const QString& logPath) {
-    QByteArray utf8;
-    journal::ReadRunText(run, journal::RestorePart::SinceLastSave,
-                         [&utf8](QByteArrayView piece) { utf8 += piece; });
-    QString text = QString::fromUtf8(utf8);
+    QString text = journal::RunTextInMemory(run, journal::RestorePart::SinceLastSave);
     if (!text.isEmpty() && !text.endsWith(u'\n')) text += u'\n';
     if (run.savedToBytes >= 0 && QFileInfo(run.savedTo) == QFileInfo(logPath) &&
         QFileInfo(logPath).size() >= run.savedToBytes) {

@@ -13,6 +13,27 @@ QByteArray Contents(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A flush through a handle of its own counts, fails and is modelled as the file's own does.
+class FaultyFlush final : public journal::FileFlush {
+public:
+    FaultyFlush(FaultyJournalFiles& files, std::shared_ptr<journal::FileFlush> real, int inode,
+                QString path)
+        : files_(files), real_(std::move(real)), inode_(inode), path_(std::move(path)) {}
+    bool sync() override {
+        if (files_.step(QStringLiteral("fdatasync")) != FaultyJournalFiles::Outcome::Go)
+            return false;
+        if (!real_->sync()) return false;
+        files_.synced(inode_, path_);
+        return true;
+    }
+
+private:
+    FaultyJournalFiles& files_;
+    std::shared_ptr<journal::FileFlush> real_;
+    int inode_;
+    QString path_;
+};
+
 class FaultyFile final : public journal::JournalFile {
 public:
     FaultyFile(FaultyJournalFiles& files, std::unique_ptr<journal::JournalFile> real, int inode)
@@ -43,6 +64,11 @@ public:
         if (!real_->sync()) return false;
         files_.synced(inode_, real_->path());
         return true;
+    }
+    std::shared_ptr<journal::FileFlush> flushHandle() const override {
+        std::shared_ptr<journal::FileFlush> real = real_->flushHandle();
+        if (!real) return nullptr;
+        return std::make_shared<FaultyFlush>(files_, std::move(real), inode_, real_->path());
     }
     bool replaceWith(JournalFile& written) override {
         auto& fresh = static_cast<FaultyFile&>(written);
@@ -81,6 +107,7 @@ FaultyJournalFiles::~FaultyJournalFiles() {
 }
 
 FaultyJournalFiles::Outcome FaultyJournalFiles::step(const QString& what) {
+    const std::lock_guard lock(mutex_);
     if (dead_) {
         errno = EIO;
         return Outcome::Refused;
@@ -109,6 +136,7 @@ FaultyJournalFiles::Outcome FaultyJournalFiles::step(const QString& what) {
 }
 
 int FaultyJournalFiles::newInode(const QString& path, bool existed) {
+    const std::lock_guard lock(mutex_);
     inodes_.push_back({existed ? Contents(path) : QByteArray(), 0});
     inodes_.back().length = inodes_.back().synced.size();
     const int inode = int(inodes_.size()) - 1;
@@ -122,27 +150,32 @@ int FaultyJournalFiles::newInode(const QString& path, bool existed) {
 
 // A file that was there before this run is durable as it stands.
 int FaultyJournalFiles::inodeAt(const QString& path) {
+    const std::lock_guard lock(mutex_);
     const auto known = names_.find(path);
     if (known != names_.end() && known->second >= 0) return known->second;
     return newInode(path, QFileInfo::exists(path));
 }
 
 void FaultyJournalFiles::renamed(const QString& from, const QString& to, int inode) {
+    const std::lock_guard lock(mutex_);
     if (!durableNames_.count(to)) durableNames_[to] = -1;
     names_[from] = -1;
     names_[to] = inode;
 }
 
 void FaultyJournalFiles::synced(int inode, const QString& path) {
+    const std::lock_guard lock(mutex_);
     inodes_[std::size_t(inode)].synced = Contents(path);
     inodes_[std::size_t(inode)].length = inodes_[std::size_t(inode)].synced.size();
 }
 
 void FaultyJournalFiles::lengthIs(int inode, qint64 length) {
+    const std::lock_guard lock(mutex_);
     inodes_[std::size_t(inode)].length = length;
 }
 
 std::unique_ptr<journal::JournalFile> FaultyJournalFiles::create(const QString& path) {
+    const std::lock_guard lock(mutex_);
     if (step(QStringLiteral("create")) != Outcome::Go) return nullptr;
     std::unique_ptr<journal::JournalFile> real = journal::SystemJournalFiles().create(path);
     if (!real) return nullptr;
@@ -151,6 +184,7 @@ std::unique_ptr<journal::JournalFile> FaultyJournalFiles::create(const QString& 
 }
 
 std::unique_ptr<journal::JournalFile> FaultyJournalFiles::open(const QString& path) {
+    const std::lock_guard lock(mutex_);
     if (step(QStringLiteral("open")) != Outcome::Go) return nullptr;
     std::unique_ptr<journal::JournalFile> real = journal::SystemJournalFiles().open(path);
     if (!real) return nullptr;
@@ -158,6 +192,7 @@ std::unique_ptr<journal::JournalFile> FaultyJournalFiles::open(const QString& pa
 }
 
 std::unique_ptr<journal::JournalFile> FaultyJournalFiles::openForAppending(const QString& path) {
+    const std::lock_guard lock(mutex_);
     if (step(QStringLiteral("open")) != Outcome::Go) return nullptr;
     const bool existed = QFileInfo::exists(path);
     const int inode = existed ? inodeAt(path) : -1;
@@ -173,6 +208,7 @@ bool FaultyJournalFiles::isHeldElsewhere(const QString& path) {
 }
 
 bool FaultyJournalFiles::remove(const QString& path) {
+    const std::lock_guard lock(mutex_);
     if (step(QStringLiteral("unlink")) != Outcome::Go) return false;
     if (QFileInfo::exists(path)) inodeAt(path);
     const bool done = journal::SystemJournalFiles().remove(path);
@@ -181,6 +217,7 @@ bool FaultyJournalFiles::remove(const QString& path) {
 }
 
 bool FaultyJournalFiles::syncFolder(const QString& folder) {
+    const std::lock_guard lock(mutex_);
     if (step(QStringLiteral("fsync folder")) != Outcome::Go) return false;
     if (!journal::SystemJournalFiles().syncFolder(folder)) return false;
     const QString absolute = QDir(folder).absolutePath();
@@ -190,6 +227,7 @@ bool FaultyJournalFiles::syncFolder(const QString& folder) {
 }
 
 bool FaultyJournalFiles::makeFolder(const QString& folder) {
+    const std::lock_guard lock(mutex_);
     if (step(QStringLiteral("mkdir")) != Outcome::Go) return false;
     return journal::SystemJournalFiles().makeFolder(folder);
 }

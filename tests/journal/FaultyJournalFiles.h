@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <map>
+#include <mutex>
 #include <memory>
 #include <set>
 #include <vector>
@@ -31,10 +32,19 @@ public:
     ~FaultyJournalFiles() override;
 
     // Kills the run at the first fdatasync after the next write, whatever the plan says.
-    void killAtSyncAfterNextWrite() { armedWrite_ = true; }
+    void killAtSyncAfterNextWrite() {
+        const std::lock_guard lock(mutex_);
+        armedWrite_ = true;
+    }
 
-    int calls() const { return calls_; }
-    bool dead() const { return dead_; }
+    int calls() const {
+        const std::lock_guard lock(mutex_);
+        return calls_;
+    }
+    bool dead() const {
+        const std::lock_guard lock(mutex_);
+        return dead_;
+    }
     // What the call at the plan's point was, for the report.
     const QString& hitCall() const { return hitCall_; }
 
@@ -63,6 +73,8 @@ private:
         qint64 length = 0;
     };
 
+    // The journal's flushes may come from a thread of their own.
+    mutable std::recursive_mutex mutex_;
     Plan plan_;
     int calls_ = 0;
     bool dead_ = false;
