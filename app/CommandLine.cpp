@@ -45,6 +45,9 @@ QString HelpDescription() {
         "tcp://HOST[:PORT] (Modbus TCP), rtu+tcp://HOST:PORT (RTU over TCP).\n"
         "The broker's user name and password come from MQTT_USERNAME and MQTT_PASSWORD, or from "
         "--mqtt-credentials; never from the command line.\n"
+        "Every reading and edit is journalled as it happens, so a crash or a kill loses none; a "
+        "power cut loses at most the last 0.25 s plus two disk flushes in the window, about the "
+        "last second with --no-window.\n"
         "Qt's own options (-platform, -style, ...) are passed on to Qt.");
 }
 

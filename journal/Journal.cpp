@@ -104,7 +104,7 @@ Journal::Journal(QString folder, QDateTime runStart, WholeLog wholeLog, TroubleR
     : folder_(std::move(folder)), runStart_(std::move(runStart)),
       identity_(
           RunIdentity::New(runStart_.toMSecsSinceEpoch(), runStart_.offsetFromUtc(), sensorKind)),
-      wholeLog_(std::move(wholeLog)), onTrouble_(std::move(onTrouble)),
+      wholeLog_(std::move(wholeLog)), onTrouble_(std::move(onTrouble)), compactFloor_(kCompactAbove),
       flusher_(std::make_unique<JournalFlusher>(JournalFlusher::Mode::Inline)) {}
 
 Journal::Journal(OfSession, QString folder, QDateTime runStart, TroubleReport onTrouble,
@@ -112,7 +112,7 @@ Journal::Journal(OfSession, QString folder, QDateTime runStart, TroubleReport on
     : folder_(std::move(folder)), runStart_(std::move(runStart)),
       identity_(
           RunIdentity::New(runStart_.toMSecsSinceEpoch(), runStart_.offsetFromUtc(), sensorKind)),
-      onTrouble_(std::move(onTrouble)),
+      onTrouble_(std::move(onTrouble)), compactFloor_(kCompactAbove),
       flusher_(std::make_unique<JournalFlusher>(JournalFlusher::Mode::Inline)) {}
 
 Journal::~Journal() {
@@ -220,7 +220,7 @@ void Journal::edit(qint64 position, QStringView removed, QStringView inserted,
 // on the flusher's thread where a snapshot of it can be had, else here.
 void Journal::compactIfLarge() {
     if (failing_ || rewriting_ || !file_) return;
-    if (file_->size() <= std::max({kCompactAbove, 4 * textBytes_, compactAbove_})) return;
+    if (file_->size() <= std::max({compactFloor_, 4 * textBytes_, compactAbove_})) return;
     if (!snapshot_) {
         if (!writeFreshFile(wholeContent())) fail(ErrorOr(EIO));
         return;

@@ -28,8 +28,10 @@ struct UnfinishedRun;
 // Every record is written through to the kernel at once, so a killed process loses nothing it
 // showed. The disk is flushed by a JournalFlusher: in the program on a thread of its own
 // (flushOnOwnThread), which begins a flush within JournalFlusher::kInterval of a record, so that
-// a power cut loses at most the records of about the last second, and the writing thread never
-// waits for the disk; inline, at tick() and at every save. An operator's edit is a small record
+// a power cut loses at most the records of the last kInterval plus the time two flushes take (one
+// under way when the record came, and the next), and the writing thread never waits for the disk;
+// inline, at tick() and at every save, so that a power cut loses at most the records since the
+// last tick (about a second). An operator's edit is a small record
 // of what changed, whatever the log's size; once the edits have made the file much larger than
 // the text, the journal is written anew from a snapshot of the text, on the flusher's thread,
 // with the records that came meanwhile added before it takes the old file's place.
@@ -108,6 +110,8 @@ public:
     void flushOnOwnThread(TextSnapshot snapshot);
     // Where the journal is written anew from, inline: for the crash tests.
     void setTextSnapshot(TextSnapshot snapshot) { snapshot_ = std::move(snapshot); }
+    // The size below which edits never make the journal be written anew (tests make it small).
+    void compactNotBelow(qint64 bytes) { compactFloor_ = bytes; }
     // Flushes to the disk (inline) or collects what the flushing thread met, takes a journal
     // written anew in place of the old, and repairs after a failure. Called about once a second.
     void tick();
@@ -170,6 +174,7 @@ private:
     std::shared_ptr<Rewriting> rewriting_;
     QByteArray sinceRewrite_;
     qint64 compactAbove_ = 0; // after a compaction that failed: not again before this size
+    qint64 compactFloor_;
     // Last, so that it ends first: its thread holds no member of the journal.
     std::unique_ptr<JournalFlusher> flusher_;
 };

@@ -176,6 +176,43 @@ TEST_F(RecoveryTest, AKillAtTheFirstFlushAfterAnEditLosesNoReading) {
     EXPECT_EQ(state.SampleCounter, 63u);
 }
 
+// The operator types into the log, deletes, undoes and redoes, and the run is killed at once:
+// each edit is in the journal as it is made, and the restore gives the text the window showed.
+TEST_F(RecoveryTest, TypingUndoAndRedoComeBackAsTheWindowShowedThem) {
+    QString shown;
+    {
+        FaultyJournalFiles files({});
+        ProgramState crashedState;
+        TForm1 form(crashedState, dialogs);
+        for (int i = 0; i < 8; ++i)
+            form.Button1Click();
+        LogView* memo = form.findChild<LogView*>("Memo1");
+        memo->setCaretPosition(0);
+        memo->insertText(u"注释 "); // as an input method gives it
+        QTest::keyClicks(memo, QStringLiteral("note "));
+        memo->setCaretPosition(memo->buffer().size() / 2);
+        memo->setCaretPosition(memo->buffer().size() / 2 + 7, true);
+        memo->deleteSelection();
+        const QString deleted = logText(form);
+        QTest::keySequence(memo, QKeySequence(QKeySequence::Undo)); // the deletion undone
+        QTest::keySequence(memo, QKeySequence(QKeySequence::Undo)); // and the typing
+        const QString undone = logText(form);
+        QTest::keySequence(memo, QKeySequence(QKeySequence::Redo)); // the typing again
+        ASSERT_NE(undone, deleted);
+        ASSERT_NE(logText(form), undone);
+        form.Button1Click();
+        shown = logText(form);
+        files.kill();
+    } // the window goes with the run, as a kill takes it: nothing more reaches the disk
+
+    TForm1 form(state, dialogs);
+    dialogs.questionAnswers = {Answer::Yes};
+    form.restoreUnfinishedRun(TForm1::RestoreMode::Ask);
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(logText(form), shown);
+    EXPECT_EQ(state.SampleCounter, 9u);
+}
+
 // A run another start has locked (while it asks its own question) is neither asked about nor
 // taken here.
 TEST_F(RecoveryTest, ARunAnotherStartHoldsIsLeftToIt) {

@@ -200,6 +200,78 @@ private:
     std::unique_ptr<journal::Journal> journal_;
 };
 
+// ---- The window's journal with the operator's edits: typing, a deletion, an undo, then enough
+// edits that the journal is written anew from a snapshot of the text, with readings meanwhile.
+
+class EditingLife {
+public:
+    explicit EditingLife(const QString& folder) : folder_(folder) {}
+
+    std::vector<Step> steps() {
+        std::vector<Step> steps;
+        const auto reading = [this](int i) {
+            return Step{[this, i] {
+                            const QString line = WindowLine(i);
+                            log_ += line;
+                            journal_->appendReading({std::uint64_t(i), 0, 0, float(i), {}}, line);
+                        },
+                        [] { return false; }};
+        };
+        const auto edit = [this](qsizetype position, qsizetype removed, QString inserted) {
+            return Step{[=, this] { editAt(position, removed, inserted); }, [] { return false; }};
+        };
+        const Step tick{[this] { journal_->tick(); }, [this] { return journal_->isDurable(); }};
+        steps.push_back({[this] { make(); }, [] { return false; }});
+        for (int i = 0; i < 3; ++i)
+            steps.push_back(reading(i));
+        steps.push_back(tick);
+        steps.push_back(edit(3, 0, QStringLiteral("x")));   // typed
+        steps.push_back(edit(0, 13, QString()));             // the first line deleted
+        steps.push_back(tick);
+        steps.push_back(edit(0, 0, QStringLiteral("10:15:00,0.5\n"))); // and undone
+        steps.push_back(reading(3));
+        steps.push_back(tick);
+        // Typing back and forth until the journal is far larger than the text.
+        for (int i = 0; i < 24; ++i)
+            steps.push_back(i % 2 ? edit(5, 1, QString()) : edit(5, 0, QStringLiteral("Z")));
+        steps.push_back(reading(4)); // while it is written anew
+        steps.push_back(edit(0, 0, QStringLiteral("注 ")));
+        steps.push_back(tick); // takes the old one's place
+        steps.push_back(reading(5));
+        steps.push_back(tick);
+        return steps;
+    }
+    void make() {
+        journal_ = std::make_unique<journal::Journal>(
+            folder_, kRunStart, [this] { return log_; }, [](const QString&) {});
+        journal_->setTextSnapshot([this] {
+            return [text = log_.toUtf8()](const journal::Journal::TextPieces& put) {
+                put(text.first(text.size() / 2));
+                put(text.sliced(text.size() / 2));
+            };
+        });
+        journal_->compactNotBelow(600);
+    }
+    void settle() {
+        for (int i = 0; i < 3; ++i)
+            journal_->tick();
+    }
+    void end() { journal_.reset(); }
+    std::pair<QString, bool> shown() const { return {log_, log_.isEmpty()}; }
+
+private:
+    void editAt(qsizetype position, qsizetype removed, const QString& inserted) {
+        const QString out = log_.mid(position, removed);
+        log_.replace(position, removed, inserted);
+        journal_->edit(position, out, inserted, log_.left(position).count(u'\n'), log_.size(),
+                       log_.isEmpty() || log_.endsWith(u'\n'));
+    }
+
+    QString folder_;
+    QString log_;
+    std::unique_ptr<journal::Journal> journal_;
+};
+
 std::optional<QString> RestoredByWindow(const QString& folder, std::string& problem) {
     const auto runs = journal::FindUnfinishedRuns(folder);
     if (runs.empty()) return std::nullopt;
@@ -470,6 +542,13 @@ TEST(CrashSweep, EveryShownReadingComesBackOnceWhereverTheRunDies) {
     Sweep<WindowLife>(
         "window: lines, flushes, save, edit, open, note",
         [](QTemporaryDir& dir) { return std::make_unique<WindowLife>(dir.filePath("journal")); },
+        [](QTemporaryDir& dir, std::string& problem) {
+            return RestoredByWindow(dir.filePath("journal"), problem);
+        },
+        table);
+    Sweep<EditingLife>(
+        "window: edits, an undo, written anew meanwhile",
+        [](QTemporaryDir& dir) { return std::make_unique<EditingLife>(dir.filePath("journal")); },
         [](QTemporaryDir& dir, std::string& problem) {
             return RestoredByWindow(dir.filePath("journal"), problem);
         },

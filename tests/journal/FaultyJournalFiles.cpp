@@ -22,7 +22,6 @@ public:
     bool sync() override {
         if (files_.step(QStringLiteral("fdatasync")) != FaultyJournalFiles::Outcome::Go)
             return false;
-        if (!real_->sync()) return false;
         files_.synced(inode_, path_);
         return true;
     }
@@ -61,7 +60,6 @@ public:
     bool sync() override {
         if (files_.step(QStringLiteral("fdatasync")) != FaultyJournalFiles::Outcome::Go)
             return false;
-        if (!real_->sync()) return false;
         files_.synced(inode_, real_->path());
         return true;
     }
@@ -113,6 +111,13 @@ FaultyJournalFiles::Outcome FaultyJournalFiles::step(const QString& what) {
         return Outcome::Refused;
     }
     ++calls_;
+    ++callsOf_[what];
+    if (!failNext_.isEmpty() && what == failNext_) {
+        failNext_.clear();
+        hitCall_ = what;
+        errno = failNextError_;
+        return Outcome::Failed;
+    }
     if (armedSync_ && what == QStringLiteral("fdatasync")) {
         hitCall_ = what;
         dead_ = true;
@@ -219,7 +224,6 @@ bool FaultyJournalFiles::remove(const QString& path) {
 bool FaultyJournalFiles::syncFolder(const QString& folder) {
     const std::lock_guard lock(mutex_);
     if (step(QStringLiteral("fsync folder")) != Outcome::Go) return false;
-    if (!journal::SystemJournalFiles().syncFolder(folder)) return false;
     const QString absolute = QDir(folder).absolutePath();
     for (const auto& [path, inode] : names_)
         if (QFileInfo(path).absolutePath() == absolute) durableNames_[path] = inode;

@@ -18,6 +18,8 @@
 //             last sync (the rest cut off, or zero bytes in its place), and each name as of its
 //             folder's last sync (a file made since is gone; one renamed over or removed since
 //             is back as it was).
+// Syncs are modelled, not made: what a cut keeps is the model's, and a real sync would only make
+// the sweeps wait on the disk.
 class FaultyJournalFiles final : public journal::JournalFileSystem {
 public:
     enum class Mode { None, Kill, Fail, PowerCut };
@@ -31,15 +33,33 @@ public:
     explicit FaultyJournalFiles(Plan plan);
     ~FaultyJournalFiles() override;
 
+    // Kills the run now: no later call has any effect.
+    void kill() {
+        const std::lock_guard lock(mutex_);
+        dead_ = true;
+    }
     // Kills the run at the first fdatasync after the next write, whatever the plan says.
     void killAtSyncAfterNextWrite() {
         const std::lock_guard lock(mutex_);
         armedWrite_ = true;
     }
 
+    // Fails the next call of the kind `what` ("write", "fdatasync", ...) with `error`, once.
+    void failNext(const QString& what, int error) {
+        const std::lock_guard lock(mutex_);
+        failNext_ = what;
+        failNextError_ = error;
+    }
+
     int calls() const {
         const std::lock_guard lock(mutex_);
         return calls_;
+    }
+    // How many calls of the kind `what` were made.
+    int calls(const QString& what) const {
+        const std::lock_guard lock(mutex_);
+        const auto found = callsOf_.find(what);
+        return found == callsOf_.end() ? 0 : found->second;
     }
     bool dead() const {
         const std::lock_guard lock(mutex_);
@@ -77,6 +97,9 @@ private:
     mutable std::recursive_mutex mutex_;
     Plan plan_;
     int calls_ = 0;
+    std::map<QString, int> callsOf_;
+    QString failNext_;
+    int failNextError_ = 0;
     bool dead_ = false;
     bool armedWrite_ = false;
     bool armedSync_ = false;
