@@ -12,3 +12,7 @@ target_compile_options(bench_window_tick PRIVATE ${PROJECT_WARNINGS})
 add_executable(window_rate ${CMAKE_CURRENT_LIST_DIR}/window_rate.cpp)
 target_link_libraries(window_rate PRIVATE appcore)
 target_compile_options(window_rate PRIVATE ${PROJECT_WARNINGS})
+# The same with a large log opened and one character typed in it: readings in each second.
+add_executable(window_edit_rate ${CMAKE_CURRENT_LIST_DIR}/window_edit_rate.cpp)
+target_link_libraries(window_edit_rate PRIVATE appcore)
+target_compile_options(window_edit_rate PRIVATE ${PROJECT_WARNINGS})

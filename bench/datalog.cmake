@@ -18,3 +18,7 @@ endforeach()
 add_executable(bench_journal ${CMAKE_CURRENT_LIST_DIR}/journal.cpp)
 target_link_libraries(bench_journal PRIVATE appcore datalog_testsupport benchmark::benchmark)
 target_compile_options(bench_journal PRIVATE ${PROJECT_WARNINGS})
+# An edit's and a flush's cost on the window's thread, the way before beside the way now.
+add_executable(bench_journal_edit ${CMAKE_CURRENT_LIST_DIR}/journal_edit.cpp)
+target_link_libraries(bench_journal_edit PRIVATE appcore datalog_testsupport benchmark::benchmark)
+target_compile_options(bench_journal_edit PRIVATE ${PROJECT_WARNINGS})

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -50,15 +51,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (run->soundBytes < 0 || run->soundBytes > qint64(size - at)) std::abort();
     if (run->records && text.lines != run->lines) std::abort();
 
-    QByteArray streamed;
+    // Streamed, with each edit made where the text so far puts it, as the window restores.
+    QString streamed;
+    QByteArray pending;
     std::int64_t readings = 0;
     journal::ReadRunText(
-        *run, journal::RestorePart::Whole, [&](QByteArrayView piece) { streamed += piece; },
+        *run, journal::RestorePart::Whole, [&](QByteArrayView piece) { pending += piece; },
         [&](qint64 line, const journal::RecordedReading&) {
             if (line < 0) std::abort();
             ++readings;
+        },
+        [&](qint64 position, qint64 removed, QByteArrayView inserted) {
+            streamed += QString::fromUtf8(std::exchange(pending, QByteArray()));
+            if (position < 0 || removed < 0) std::abort();
+            position = std::min<qint64>(position, streamed.size());
+            removed = std::min<qint64>(removed, streamed.size() - position);
+            streamed.replace(position, removed, QString::fromUtf8(inserted));
         });
-    if (run->records && QString::fromUtf8(streamed) != text.text) std::abort();
+    streamed += QString::fromUtf8(pending);
+    if (run->records && streamed != text.text) std::abort();
     journal::ReadRunText(*run, journal::RestorePart::SinceLastSave, [](QByteArrayView) {});
 
     // A start never removes a journal of plain text, nor one with lines it cannot say are saved.
