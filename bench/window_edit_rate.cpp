@@ -106,6 +106,8 @@ int main(int argc, char** argv) {
 
     form.findChild<QLineEdit*>("Edit1")->setText("COM0");
     form.findChild<QLineEdit*>("Edit2")->setText(period);
+    // An opened log counts its lines as samples: the readings are what comes beyond them.
+    const unsigned long long opened = state.SampleCounter;
     form.Button2Click();
 
     // Readings are taken on the window's thread, so a count looked at every 5 ms there sees each
@@ -132,7 +134,7 @@ int main(int argc, char** argv) {
                 "second %d:",
                 before ? "before (whole text written anew)" : "now (the edit's record)", lines,
                 qPrintable(period), kSecondsBeforeTheEdit + 1);
-    unsigned long long previous = 0;
+    unsigned long long previous = opened;
     unsigned long long fewestAfter = ~0ull;
     for (int second = 0; second < totalSeconds; ++second) {
         // A second the watch never saw (the thread held up throughout) took no reading.

@@ -1,18 +1,11 @@
 #include "logview/RowWrapper.h"
+#include "logview/TextChunk.h"
 
 #include <QFontMetricsF>
 #include <QTextLayout>
 #include <QTextOption>
 
 #include <algorithm>
-
-namespace {
-
-bool IsLatin1(QStringView text) {
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; });
-}
-
-} // namespace
 
 std::vector<qsizetype> RowWrapper::rowStarts(QStringView line, const QFont& font, qreal width) {
     const QFontMetricsF metrics(font);

@@ -9,14 +9,6 @@
 
 namespace {
 
-// Without an early exit, so that the compiler can take many characters at a time.
-bool IsLatin1(QStringView text) {
-    char16_t seen = 0;
-    for (const QChar c : text)
-        seen |= c.unicode();
-    return seen < 0x100;
-}
-
 bool IsAscii(const char* bytes, qsizetype size) {
     unsigned char seen = 0;
     for (qsizetype i = 0; i < size; ++i)
@@ -182,4 +174,12 @@ void TextChunk::narrowIfPossible() {
     narrow8_ = QStringView(wide16_).toLatin1();
     wide16_ = QString();
     wide_ = false;
+}
+
+// Without an early exit, so that the compiler can take many characters at a time.
+bool IsLatin1(QStringView text) {
+    char16_t seen = 0;
+    for (const QChar c : text)
+        seen |= c.unicode();
+    return seen < 0x100;
 }

@@ -8,6 +8,9 @@
 
 #include <vector>
 
+// Every character of `text` fits in one byte (Latin-1).
+bool IsLatin1(QStringView text);
+
 // A piece of the log's text: one byte a character (Latin-1) while every character in it
 // fits in one, which log lines of readings always do, and two (UTF-16) from the first one
 // that does not, such as an operator's note in Chinese. Offsets count UTF-16 code units in
