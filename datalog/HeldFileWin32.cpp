@@ -11,7 +11,7 @@ namespace {
 // how it tells a held file. DELETE lets the holder remove it without letting go of it.
 constexpr DWORD kHolderAccess = GENERIC_READ | GENERIC_WRITE | DELETE;
 constexpr DWORD kNotShared = 0;
-constexpr DWORD kWriteChunk = 1 << 30;
+constexpr DWORD kLargestWrite = 1 << 30;
 
 HANDLE OpenHeld(const std::filesystem::path& path, DWORD disposition) {
     return ::CreateFileW(path.c_str(), kHolderAccess, kNotShared, nullptr, disposition,
@@ -28,7 +28,7 @@ public:
     bool write(std::string_view bytes) override {
         if (!::SetFilePointerEx(file_, LARGE_INTEGER{}, nullptr, FILE_END)) return false;
         while (!bytes.empty()) {
-            const DWORD chunk = bytes.size() < kWriteChunk ? DWORD(bytes.size()) : kWriteChunk;
+            const DWORD chunk = bytes.size() < kLargestWrite ? DWORD(bytes.size()) : kLargestWrite;
             DWORD written = 0;
             if (!::WriteFile(file_, bytes.data(), chunk, &written, nullptr) || written == 0)
                 return false;
