@@ -33,6 +33,12 @@ using Steady = std::chrono::steady_clock;
 // Readings handed to libmosquitto and not yet acknowledged, at most. Enough to keep a
 // connection busy while a backlog drains; the rest wait in our own, compact queue.
 constexpr std::size_t kWindow = 100;
+// The same with QoS 2. A broker holds each QoS 2 message until we release it (PUBREL), and
+// counts those held against a per-client limit that MQTT 3.1.1 gives no way to learn: a stock
+// Mosquitto allows 20 (`max_inflight_messages`), then refuses the next message, even the QoS 1
+// status, and closes the connection; on the kept session the next connection meets the same
+// count and is closed again. Ten stays well inside it.
+constexpr std::size_t kQos2Window = 10;
 // How long the network thread waits in select() at most: a publish() wakes it at once, so
 // this only bounds how late it sees a stop, a connection that takes too long, or a drop.
 constexpr int kLoopMilliseconds = 100;
@@ -163,6 +169,7 @@ private:
     std::uint64_t replayed_ = 0;
     std::deque<InFlight> inFlight_;
     std::size_t unacknowledged_ = 0; // of inFlight_
+    const std::size_t window_;        // unacknowledged_ at most
     std::vector<int> statusMids_;
     bool connected_ = false;
     // Readings may go to libmosquitto: connected, and the ones held over from the last
@@ -194,7 +201,8 @@ Publisher::Session::Session(PublisherOptions options, TroubleReport onTrouble)
     : options_(std::move(options)), statusTopic_(options_.broker.statusTopic()),
       onTrouble_(std::move(onTrouble)), runMs_(options_.runStartedMs.value_or(NowMs())),
       runText_(RunText(runMs_)), queue_(options_.queueLimit),
-      pace_(options_.backlogRate, Steady::now()) {
+      pace_(options_.backlogRate, Steady::now()),
+      window_(options_.qos == 2 ? kQos2Window : kWindow) {
     if (options_.qos < 0 || options_.qos > 2)
         throw std::invalid_argument("MQTT: QoS " + std::to_string(options_.qos) +
                                     " is not 0, 1 or 2");
@@ -318,7 +326,7 @@ PublisherCounts Publisher::Session::counts() const {
 
 // Called with mutex_ held, on either thread.
 void Publisher::Session::handOn() {
-    while (mayHand_ && !queue_.empty() && unacknowledged_ < kWindow && pace_.take(Steady::now())) {
+    while (mayHand_ && !queue_.empty() && unacknowledged_ < window_ && pace_.take(Steady::now())) {
         const Reading& reading = queue_.front();
         const std::string json = ReadingMessage(
             reading, options_.sensor, utcOffsetAt(reading.msSinceEpoch), runTextOf(reading.runMs));
@@ -340,7 +348,7 @@ void Publisher::Session::handOn() {
 // Called with mutex_ held: how long the next mosquitto_loop() may wait, shorter while a
 // backlog waits for its pace.
 int Publisher::Session::loopMilliseconds() {
-    if (!mayHand_ || queue_.empty() || unacknowledged_ >= kWindow) return kLoopMilliseconds;
+    if (!mayHand_ || queue_.empty() || unacknowledged_ >= window_) return kLoopMilliseconds;
     const auto until = std::chrono::ceil<std::chrono::milliseconds>(pace_.untilNext(Steady::now()));
     return static_cast<int>(std::clamp<long long>(until.count(), 1, kLoopMilliseconds));
 }

@@ -422,9 +422,8 @@ TEST_F(WindowHandlersTest, AtAMillisecondPeriodEveryReadingIsKeptInOrder) {
     form.Button2Click();
     // A busy machine gives fewer ticks a second: wait for enough of them, not for a time. Once
     // the wait returns, no tick runs while the test reads what came.
-    QTest::qWaitFor([&] { return state.SampleCounter > 100; }, 30'000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.SampleCounter > 100; }, 30'000));
     const std::uint64_t readings = state.SampleCounter;
-    ASSERT_GT(readings, 100u);
 
     std::uint32_t generator = 0;
     const auto draw = [&] {

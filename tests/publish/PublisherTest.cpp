@@ -341,6 +341,39 @@ TEST(Publisher, ReadingsNotAcknowledgedWhenTheConnectionBreaksGoAgainFirst) {
     EXPECT_EQ(publisher.stop(), 0u);
 }
 
+TEST(Publisher, QoS2KeepsFewEnoughInFlightThatAStockBrokerNeverRefusesOne) {
+    // While the broker's answers are held back, its unreleased QoS 2 messages pile up to what the
+    // publisher lets be in flight. A stock Mosquitto refuses the 21st and closes the connection,
+    // and on the kept session every reconnection meets the same count.
+    BrokerProcess broker;
+    Subscriber subscriber(broker.port(), kTopic, "", false, 2);
+    publish_test::TcpProxy network(broker.port());
+    Troubles troubles;
+    PublisherOptions options = Options(network.port());
+    options.qos = 2;
+    Publisher publisher(options, troubles.report());
+    publisher.publish(1.0f);
+    ASSERT_TRUE(WaitUntil([&] { return publisher.counts().delivered == 1; })) << troubles.all();
+
+    network.holdReplies(true);
+    for (int i = 2; i <= 60; ++i)
+        publisher.publish(static_cast<float>(i));
+    // Time for the publisher to send all it will while nothing comes back.
+    std::this_thread::sleep_for(1s);
+    network.holdReplies(false);
+
+    ASSERT_TRUE(WaitUntil([&] { return subscriber.count() >= 60; }))
+        << subscriber.count() << " received\n"
+        << troubles.all() << broker.log();
+    std::vector<std::uint64_t> samples;
+    for (const Message& message : subscriber.messages())
+        samples.push_back(SampleOf(message));
+    EXPECT_EQ(samples, Range(1, 60));
+    EXPECT_EQ(publisher.stop(), 0u);
+    EXPECT_EQ(publisher.counts().connectAttempts, 1u) << broker.log();
+    EXPECT_EQ(broker.log().find("Bad socket"), std::string::npos) << broker.log();
+}
+
 TEST(Publisher, PastTheQueueLimitTheOldestAreDroppedCountedAndSaidOnce) {
     BrokerProcess broker(Persistent());
     {
@@ -592,9 +625,7 @@ TEST(Publisher, ReadingsGoWithTheQosAskedAndAcknowledgementsAreReportedInOrder) 
     BrokerProcess broker;
     Subscriber subscriber(broker.port(), kTopic, "", false, 2);
     std::size_t seen = 0;
-    // QoS 2 is left out until a stall is understood: on a loaded machine its last reading was
-    // now and then still unacknowledged after 20 s.
-    for (const int qos : {0, 1}) {
+    for (const int qos : {0, 1, 2}) {
         SCOPED_TRACE("QoS " + std::to_string(qos));
         std::mutex mutex;
         std::vector<std::pair<std::int64_t, std::uint64_t>> acknowledged;
