@@ -12,7 +12,9 @@ start_x_server() {
   local fd_file
   fd_file=$(mktemp)
   # -displayfd picks a free display number and writes it once the server accepts clients.
-  Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$fd_file" >/dev/null 2>&1 &
+  # -noreset: by default the server resets when its last client goes, and a program started
+  # during that reset cannot connect (as a test's second start of the program once could not).
+  Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp -noreset 3>"$fd_file" >/dev/null 2>&1 &
   XVFB_PID=$!
   for _ in $(seq 1 200); do
     [ -s "$fd_file" ] && break
