@@ -62,5 +62,9 @@ void AcquisitionCycle::tick() {
 void AcquisitionCycle::sendRequest() {
     // A request that did not go out in full is answered by nothing, or by garbage,
     // which the next tick handles like any missing reply.
-    port_.SendBytes({protocol::ReadRequest.begin(), protocol::ReadRequest.end()});
+    try {
+        port_.SendBytes({protocol::ReadRequest.begin(), protocol::ReadRequest.end()});
+    } catch (const PortAway&) {
+        // Gone again before it answered: the port waits for it quietly.
+    }
 }

@@ -2,6 +2,7 @@
 
 void ReconnectingPort::OpenPort() {
     waiting_ = false;
+    goneTold_ = false;
     port_.OpenPort();
 }
 
@@ -44,6 +45,8 @@ auto ReconnectingPort::guarded(Transfer transfer) -> decltype(transfer()) {
             // Closed already; waiting is all that is left to do.
         }
         waiting_ = true;
+        if (goneTold_) throw PortAway();
+        goneTold_ = true;
         throw;
     }
 }
@@ -53,5 +56,7 @@ bool ReconnectingPort::SendBytes(const Bytes& bytes) {
 }
 
 SerialPort::Bytes ReconnectingPort::ReadQueued() {
-    return guarded([&] { return port_.ReadQueued(); });
+    Bytes bytes = guarded([&] { return port_.ReadQueued(); });
+    if (!bytes.empty()) goneTold_ = false; // the device works again
+    return bytes;
 }

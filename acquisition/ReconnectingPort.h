@@ -15,6 +15,9 @@ public:
 // and, from the next transfer on, tries quietly to open the same name again. Meanwhile it
 // still counts as open, so the port button offers to close it, and closing it stops the
 // retries. Transfers while it waits throw PortAway, which the acquisition tick passes over.
+// A device that opens again but is found gone again before it sent anything is the same
+// trouble: it is not told again, so a device that keeps failing shows one message, not one a
+// retry.
 class ReconnectingPort final : public SerialPort {
 public:
     explicit ReconnectingPort(SerialPort& port) : port_(port) {}
@@ -38,4 +41,6 @@ private:
 
     SerialPort& port_;
     bool waiting_ = false;
+    // The operator was told the device went away, and it has sent nothing since.
+    bool goneTold_ = false;
 };

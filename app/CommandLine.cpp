@@ -1,19 +1,20 @@
 #include "app/CommandLine.h"
 
 #include "acquisition/gateway/GatewayAddress.h"
+#include "app/Console.h"
 #include "app/ProgramIdentity.h"
 #include "numbers/DecimalSeparator.h"
 #include "session/PeriodRule.h"
 
 #include "publish/ClientId.h"
 #include "publish/Credentials.h"
+#include "publish/PublishingBuiltIn.h"
 #include "publish/TlsFiles.h"
 
 #include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
-
-#include <unistd.h>
+#include <QTemporaryFile>
 
 #include <cstdio>
 #include <stdexcept>
@@ -37,18 +38,27 @@ constexpr QtOption kQtOptions[] = {
 };
 
 QString HelpDescription() {
+    const QString publishing =
+        publish::PublishingBuiltIn()
+            ? QStringLiteral(
+                  "The broker's user name and password come from MQTT_USERNAME and MQTT_PASSWORD, "
+                  "or from --mqtt-credentials; never from the command line.\n")
+            : QString::fromLatin1(publish::kPublishingNotBuiltIn) + QStringLiteral(".\n");
     return QStringLiteral(
-        "澜珀-传感器实时监测软件 (Sensor Monitor)\n"
-        "Polls one sensor over a serial line (Modbus RTU) or an Ethernet gateway and shows, charts "
-        "and logs its readings.\n"
-        "Port names: COM0 (simulated readings), COMn, a device such as ttyUSB0 or a path, "
-        "tcp://HOST[:PORT] (Modbus TCP), rtu+tcp://HOST:PORT (RTU over TCP).\n"
-        "The broker's user name and password come from MQTT_USERNAME and MQTT_PASSWORD, or from "
-        "--mqtt-credentials; never from the command line.\n"
-        "Every reading and edit is journalled as it happens, so a crash or a kill loses none; a "
-        "power cut loses at most the last 0.25 s plus two disk flushes in the window, about the "
-        "last second with --no-window.\n"
-        "Qt's own options (-platform, -style, ...) are passed on to Qt.");
+               "澜珀-传感器实时监测软件 (Sensor Monitor)\n"
+               "Polls one sensor over a serial line (Modbus RTU) or an Ethernet gateway and shows, "
+               "charts "
+               "and logs its readings.\n"
+               "Port names: COM0 (simulated readings), COMn, a device such as ttyUSB0 or a path, "
+               "tcp://HOST[:PORT] (Modbus TCP), rtu+tcp://HOST:PORT (RTU over TCP).\n"
+               "%1"
+               "Every reading and edit is journalled as it happens, so a crash or a kill loses "
+               "none; a "
+               "power cut loses at most the last 0.25 s plus two disk flushes in the window, about "
+               "the "
+               "last second with --no-window.\n"
+               "Qt's own options (-platform, -style, ...) are passed on to Qt.")
+        .arg(publishing);
 }
 
 QCommandLineOption ValueOption(const char* name, const char* valueName, const char* description) {
@@ -65,6 +75,12 @@ bool IsPeriod(const QString& text) {
         return false;
     }
 }
+
+// The options of publishing, which a build without it refuses and leaves out of its help.
+constexpr const char* kPublishingOptions[] = {
+    "publish",  "mqtt-credentials", "mqtt-ca",  "mqtt-cert",
+    "mqtt-key", "mqtt-client-id",   "mqtt-qos", "mqtt-backlog-rate",
+};
 
 // The program's options that take a value: each may be given once.
 constexpr const char* kValueOptions[] = {
@@ -95,7 +111,10 @@ std::optional<QString> LogFileProblem(const QString& path) {
     if (!folder.isDir())
         return QStringLiteral("--log '%1': the folder '%2' does not exist.")
             .arg(path, folder.filePath());
-    if (::access(QFile::encodeName(folder.filePath()).constData(), W_OK | X_OK) != 0)
+    // Asked of the folder itself, by making a file there and removing it again: permissions alone
+    // do not tell (Windows' ACLs, a read-only mount).
+    QTemporaryFile probe(folder.filePath() + QStringLiteral("/.sensor-monitor-log-XXXXXX"));
+    if (!probe.open())
         return QStringLiteral("--log '%1': no file can be made in the folder '%2'.")
             .arg(path, folder.filePath());
     return std::nullopt;
@@ -183,6 +202,11 @@ std::optional<QString> ReadStartOptions(const QCommandLineParser& parser, Comman
             return QString::fromStdString(bad.what());
         }
     }
+    if (!publish::PublishingBuiltIn()) {
+        for (const char* name : kPublishingOptions)
+            if (parser.isSet(QString::fromLatin1(name)))
+                return QString::fromLatin1(publish::kPublishingNotBuiltIn) + QLatin1Char('.');
+    }
     if (parser.isSet(QStringLiteral("publish"))) {
         try {
             line.broker =
@@ -242,28 +266,33 @@ CommandLine ParseCommandLine(const QStringList& givenArguments) {
                                      "--period. Ends cleanly on SIGTERM or SIGINT.")});
     parser.addOption(
         ValueOption("log", "file", "With --no-window: appends the log lines to this file."));
-    parser.addOption(ValueOption(
+    // Hidden where publishing is not built in, yet known, so that it is refused by name.
+    const auto addPublishing = [&parser](QCommandLineOption option) {
+        if (!publish::PublishingBuiltIn()) option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    };
+    addPublishing(ValueOption(
         "publish", "url",
         "Publishes every reading to mqtt://HOST[:PORT]/TOPIC or mqtts://HOST[:PORT]/TOPIC."));
-    parser.addOption(
+    addPublishing(
         ValueOption("mqtt-credentials", "file",
                     "A file holding one line user:password, readable by its owner only."));
-    parser.addOption(ValueOption("mqtt-ca", "file",
-                                 "With mqtts://: the CA certificates (PEM) the broker is verified "
-                                 "against, instead of the system's."));
-    parser.addOption(ValueOption(
+    addPublishing(ValueOption("mqtt-ca", "file",
+                              "With mqtts://: the CA certificates (PEM) the broker is verified "
+                              "against, instead of the system's."));
+    addPublishing(ValueOption(
         "mqtt-cert", "file",
         "With mqtts://: this tool's certificate (PEM), for a broker that requires one."));
-    parser.addOption(
+    addPublishing(
         ValueOption("mqtt-key", "file", "The private key (PEM, not encrypted) of --mqtt-cert."));
-    parser.addOption(ValueOption(
+    addPublishing(ValueOption(
         "mqtt-client-id", "id",
         "The client id, up to 64 of A-Z a-z 0-9 _ -; the broker keeps the session under it. "
         "Default: sensor-monitor-HOST-PORT."));
-    parser.addOption(ValueOption("mqtt-qos", "0|1|2", "The QoS of the readings. Default: 1."));
-    parser.addOption(ValueOption("mqtt-backlog-rate", "n",
-                                 "Readings a second sent beyond the live rate while readings held "
-                                 "through an outage drain. Default: 250."));
+    addPublishing(ValueOption("mqtt-qos", "0|1|2", "The QoS of the readings. Default: 1."));
+    addPublishing(ValueOption("mqtt-backlog-rate", "n",
+                              "Readings a second sent beyond the live rate while readings held "
+                              "through an outage drain. Default: 250."));
     for (const QtOption& qt : kQtOptions) {
         QCommandLineOption option(QString::fromLatin1(qt.name));
         if (qt.takesValue) option.setValueName(QStringLiteral("value"));
@@ -292,17 +321,9 @@ CommandLine ParseCommandLine(const QStringList& givenArguments) {
     return line;
 }
 
-QStringList ArgumentsOf(int argc, char* argv[]) {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    return arguments;
-}
-
 int FinishWithoutWindow(const CommandLine& commandLine) {
     const bool refused = commandLine.next == CommandLine::Next::Refuse;
     std::FILE* stream = refused ? stderr : stdout;
-    std::fputs(commandLine.text.toLocal8Bit().constData(), stream);
-    std::fflush(stream);
+    WriteToConsole(stream, commandLine.text);
     return refused ? kUsageErrorExit : 0;
 }

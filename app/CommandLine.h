@@ -42,8 +42,5 @@ inline constexpr int kUsageErrorExit = 2;
 // (-platform, -style, ...) are accepted and left to the application object.
 CommandLine ParseCommandLine(const QStringList& arguments);
 
-// The arguments of main() as text, in the locale's encoding.
-QStringList ArgumentsOf(int argc, char* argv[]);
-
 // Prints what a command line that starts no window says, and gives the exit code.
 int FinishWithoutWindow(const CommandLine& commandLine);

@@ -7,8 +7,7 @@
 // never inside a signal handler. One implementation per platform.
 void OnStopSignal(std::function<void()> stop);
 
-#ifndef _WIN32
 // Runs `reopen` on the thread of the event loop at each SIGHUP, the signal with which logrotate's
-// postrotate asks a service to let go of a file it has moved.
+// postrotate asks a service to let go of a file it has moved. Windows has no such signal: there
+// it does nothing.
 void OnReopenSignal(std::function<void()> reopen);
-#endif

@@ -22,3 +22,5 @@ void OnStopSignal(std::function<void()> stop) {
     stopRequested = std::move(stop);
     ::SetConsoleCtrlHandler(HandleConsoleEvent, TRUE);
 }
+
+void OnReopenSignal(std::function<void()>) {}

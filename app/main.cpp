@@ -1,5 +1,6 @@
 #include "acquisition/ProgramState.h"
 #include "app/CommandLine.h"
+#include "app/Console.h"
 #include "app/HeadlessRun.h"
 #include "app/MainWindow.h"
 #include "app/ProgramIdentity.h"
@@ -89,6 +90,7 @@ int RunWindow(int argc, char* argv[], const CommandLine& commandLine) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    AttachToStartingConsole();
     const CommandLine commandLine = ParseCommandLine(ArgumentsOf(argc, argv));
     if (commandLine.next == CommandLine::Next::Print ||
         commandLine.next == CommandLine::Next::Refuse)

@@ -1,5 +1,6 @@
 #include "publish/Publisher.h"
 
+#include "publish/PublishingBuiltIn.h"
 #include "publish/PublishTrouble.h"
 #include "publish/ReadingMessage.h"
 #include "publish/SocketFailure.h"
@@ -680,6 +681,10 @@ std::size_t Publisher::stop(std::chrono::milliseconds flushFor) {
 
 PublisherCounts Publisher::counts() const {
     return session_->counts();
+}
+
+bool PublishingBuiltIn() {
+    return true;
 }
 
 } // namespace publish

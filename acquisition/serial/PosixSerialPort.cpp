@@ -142,6 +142,10 @@ public:
         heldByte_.reset();
     }
 
+    Reopening reopening() const override {
+        return Reopening::WhenAppearedAnew;
+    }
+
     std::optional<DeviceIdentity> presentDevice(const std::string& path) override {
         // A stat costs a microsecond and touches no device.
         return NodeAt(path);

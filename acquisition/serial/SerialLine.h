@@ -51,7 +51,18 @@ public:
     // Gives the device back as another program would expect to find it, and closes it.
     virtual void close() noexcept = 0;
 
+    // How a port whose device went away finds it again.
+    enum class Reopening {
+        // Only a device that has appeared anew since the one the port had went away, as
+        // presentDevice tells: an open of the device that failed is never tried again in vain.
+        WhenAppearedAnew,
+        // An open tried at a bounded pace, whether or not the device seemed to leave: the
+        // system's list of devices cannot be trusted to show it leaving.
+        Paced,
+    };
+    virtual Reopening reopening() const = 0;
     // The device the path leads to now, asked without touching it; nullopt when there is none.
+    // Asked only where reopening() is WhenAppearedAnew.
     virtual std::optional<DeviceIdentity> presentDevice(const std::string& path) = 0;
 
     // One attempt each, which moves what the system takes at once (or within `deadline`) and

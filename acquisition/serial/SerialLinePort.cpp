@@ -11,6 +11,9 @@ using Clock = SerialLine::Clock;
 
 // How long a read or write may go without progress, counted from the start of the call.
 constexpr std::chrono::milliseconds kTransferLimit{500};
+// How often a paced reopen tries the device: often enough that polling resumes soon after the
+// device is back, seldom enough that a device that keeps failing costs nothing.
+constexpr std::chrono::seconds kReopenPace{1};
 
 } // namespace
 
@@ -26,6 +29,7 @@ void SerialLinePort::SetDeviceName(const std::string& name) {
 
 void SerialLinePort::OpenPort() {
     if (IsPortOpen()) throw std::runtime_error(kAlreadyOpenedText);
+    reopenDue_.reset();
 
     const std::string path = DevicePathForPortName(deviceName_);
     if (!line_->open(path)) throw std::runtime_error(kCannotOpenText + deviceName_);
@@ -131,6 +135,7 @@ SerialPort::Bytes SerialLinePort::readCounted(std::size_t count) {
 
 bool SerialLinePort::TryReopen() {
     if (IsPortOpen()) return true;
+    if (line_->reopening() == SerialLine::Reopening::Paced) return tryPacedReopen();
     // Asking the system costs little and touches no device: an open happens only when a device
     // has appeared since the one this port had went away, and only once for each such device.
     const auto device = line_->presentDevice(DevicePathForPortName(deviceName_));
@@ -152,5 +157,19 @@ bool SerialLinePort::TryReopen() {
     }
     triedDevice_.reset();
     closedDevice_.reset();
+    return true;
+}
+
+bool SerialLinePort::tryPacedReopen() {
+    const auto now = Clock::now();
+    if (!reopenDue_) reopenDue_ = now + kReopenPace;
+    if (now < *reopenDue_) return false;
+    try {
+        OpenPort();
+    } catch (const std::runtime_error&) {
+        if (IsPortOpen()) release();
+        reopenDue_ = now + kReopenPace;
+        return false;
+    }
     return true;
 }

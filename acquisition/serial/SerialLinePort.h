@@ -18,9 +18,11 @@
 // A read or write goes on while the line makes progress, and gives up once it has made none for
 // over 500 ms since the call began.
 //
-// TryReopen opens a device only where the system shows one that has appeared since this port was
-// closed on it, and each such device only once, unless the open was refused before the device was
-// reached (another program holds it): then it is tried again at the next call.
+// TryReopen never waits. Where the system tells devices apart (POSIX), it opens a device only where
+// the system shows one that has appeared since this port was closed on it, and each such device
+// only once, unless the open was refused before the device was reached (another program holds it):
+// then it is tried again at the next call. Where it cannot (Windows), it tries the open at most
+// once a second, the first a second after the device was let go.
 //
 // Not thread-safe: one thread (the window's) makes every call.
 class SerialLinePort : public SerialPort {
@@ -50,6 +52,7 @@ private:
     [[noreturn]] void throwTransferFailure(const char* text, SerialLine::Error error) const;
     Bytes readCounted(std::size_t count);
     void release() noexcept;
+    bool tryPacedReopen();
 
     std::unique_ptr<SerialLine> line_;
     std::string deviceName_;
@@ -62,4 +65,6 @@ private:
     std::optional<SerialLine::DeviceIdentity> openedDevice_;
     std::optional<SerialLine::DeviceIdentity> closedDevice_;
     std::optional<SerialLine::DeviceIdentity> triedDevice_;
+    // With paced reopening: when the next open may be tried; none until a reopen was first asked.
+    std::optional<SerialLine::Clock::time_point> reopenDue_;
 };

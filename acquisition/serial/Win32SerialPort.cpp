@@ -108,7 +108,7 @@ public:
     }
 
     std::optional<DeviceIdentity> openedDevice(const std::string&) override {
-        return DeviceIdentity{{absencesSeen_}};
+        return DeviceIdentity{};
     }
 
     // The unshared open has claimed it already.
@@ -173,19 +173,13 @@ public:
         settled_ = false;
     }
 
-    // Whether the system's device map lists the device: a DOS device name such as COM3 or CNCA0.
-    // Asking touches no device, unlike an open, which would raise DTR and RTS. Windows has no node
-    // identity to compare, so each time the map is seen without the device, the device it lists
-    // next counts as another.
-    std::optional<DeviceIdentity> presentDevice(const std::string& path) override {
-        constexpr std::string_view kDeviceNamespace = R"(\\.\)";
-        const std::wstring name = Utf16(path.substr(kDeviceNamespace.size()));
-        wchar_t target[MAX_PATH];
-        const bool listed =
-            !name.empty() && (::QueryDosDeviceW(name.c_str(), target, MAX_PATH) != 0 ||
-                              ::GetLastError() == ERROR_INSUFFICIENT_BUFFER);
-        if (listed) return DeviceIdentity{{absencesSeen_}};
-        ++absencesSeen_;
+    // Windows keeps a COM name in its device map while the adapter's driver only fails, and Wine
+    // lists no port linked in after its start: neither tells that a device left and came back.
+    // An open is tried again at a bounded pace instead; Windows refuses it while another
+    // program holds the port, so nobody's port is taken.
+    Reopening reopening() const override { return Reopening::Paced; }
+
+    std::optional<DeviceIdentity> presentDevice(const std::string&) override {
         return std::nullopt;
     }
 
@@ -248,7 +242,6 @@ private:
     bool settled_ = false;
     // How many times the device map was seen without the device: what tells a device listed
     // again from the one listed before.
-    std::uint64_t absencesSeen_ = 0;
 };
 
 } // namespace

@@ -122,4 +122,31 @@ TEST_F(ReconnectingPortTest, RetriesOpenOnlyADeviceThatCameBackAndOnlyOnce) {
     EXPECT_TRUE(back.waitForReceived(2));
 }
 
+// A device that opens but fails again (a driver that lost its adapter, say) would otherwise
+// put one message in front of the operator at every retry.
+TEST_F(ReconnectingPortTest, AFailureBeforeTheDeviceSentAnythingIsNotToldAgain) {
+    peers::RawPeer first;
+    pointLinkAt(first.devicePath());
+    port.SetDeviceName(link.toStdString());
+    port.OpenPort();
+    first.hangUp();
+    EXPECT_THROW(port.ReadQueued(), PortGone);
+
+    peers::RawPeer silent;
+    pointLinkAt(silent.devicePath());
+    EXPECT_FALSE(away()) << "reopened";
+    silent.hangUp();
+    EXPECT_THROW(port.SendBytes({0x01}), PortAway) << "the same trouble, not told again";
+    EXPECT_TRUE(port.isWaiting());
+
+    peers::RawPeer working;
+    pointLinkAt(working.devicePath());
+    EXPECT_FALSE(away()) << "reopened";
+    working.send({0x01, 0x03});
+    ASSERT_TRUE(working.waitUntilQueued(2));
+    EXPECT_EQ(port.ReadQueued().size(), 2u);
+    working.hangUp();
+    EXPECT_THROW(port.ReadQueued(), PortGone) << "gone after it worked: told again";
+}
+
 } // namespace
