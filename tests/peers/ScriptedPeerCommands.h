@@ -13,6 +13,10 @@ constexpr std::uint8_t kSendNow = 0xC1;
 constexpr std::uint8_t kSendLater = 0xC2;
 // kHangUp: the peer closes its end of the line; the port's reads and writes then fail.
 constexpr std::uint8_t kHangUp = 0xC3;
+// kHangUpAndReturn t: the peer hangs up, and t × 10 ms later comes back on a new pseudo-terminal,
+// to which it points the link it was started with (scripted_peer --link PATH): the device a port
+// name leads to went away and came back, as an adapter unplugged and plugged in again.
+constexpr std::uint8_t kHangUpAndReturn = 0xC5;
 // kDescribeLine: the peer sends back, as one line of text ending in '\n', the line settings that
 // its terminal holds, in the words of kExpectedLine.
 constexpr std::uint8_t kDescribeLine = 0xC4;

@@ -1,17 +1,22 @@
 // A stand-alone scripted device on a pseudo-terminal, steered by commands that the port under
 // test sends down the line (ScriptedPeerCommands.h). Prints the device path, then serves until
-// SIGTERM or SIGINT. Other bytes are taken as noise and passed over.
+// SIGTERM or SIGINT. Other bytes are taken as noise and passed over. With --link, a symbolic link
+// at PATH is pointed at each pseudo-terminal the peer comes back on.
 //
-//     scripted_peer
+//     scripted_peer [--link PATH]
 #include "tests/peers/RawPeer.h"
 #include "tests/peers/ScriptedPeerCommands.h"
 
 #include <termios.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -66,6 +71,10 @@ std::size_t Perform(peers::RawPeer& peer, const Bytes& in, std::size_t at) {
     case scripted::kHangUp:
         peer.hangUp();
         return 1;
+    case scripted::kHangUpAndReturn:
+        if (left < 2) return 0;
+        peer.hangUp();
+        return 2;
     case scripted::kDescribeLine: {
         const std::string text = DescribeLine(peer.lineSettings());
         peer.send(Bytes(text.begin(), text.end()));
@@ -76,14 +85,23 @@ std::size_t Perform(peers::RawPeer& peer, const Bytes& in, std::size_t at) {
     }
 }
 
+// Points the link at `device` in one step, so that whoever follows it never finds it missing.
+bool PointLinkAt(const std::string& link, const std::string& device) {
+    const std::string fresh = link + ".new";
+    ::unlink(fresh.c_str());
+    return ::symlink(device.c_str(), fresh.c_str()) == 0 &&
+           ::rename(fresh.c_str(), link.c_str()) == 0;
+}
+
 } // namespace
 
-int main() {
+int main(int argc, char* argv[]) {
     std::signal(SIGTERM, requestStop);
     std::signal(SIGINT, requestStop);
+    const std::string link = argc == 3 && std::strcmp(argv[1], "--link") == 0 ? argv[2] : "";
 
-    peers::RawPeer peer;
-    std::printf("%s\n", peer.devicePath().c_str());
+    auto peer = std::make_unique<peers::RawPeer>();
+    std::printf("%s\n", peer->devicePath().c_str());
     std::fflush(stdout);
 
     // Bytes carried out, bytes seen: a command not yet complete waits for more to come.
@@ -95,13 +113,20 @@ int main() {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             continue;
         }
-        if (!peer.waitForReceived(seen + 1, std::chrono::milliseconds(100))) continue;
-        const Bytes in = peer.received();
+        if (!peer->waitForReceived(seen + 1, std::chrono::milliseconds(100))) continue;
+        const Bytes in = peer->received();
         seen = in.size();
         while (!hungUp && done < in.size()) {
-            const std::size_t length = Perform(peer, in, done);
+            const std::size_t length = Perform(*peer, in, done);
             if (length == 0) break;
-            hungUp = in[done] == scripted::kHangUp;
+            if (in[done] == scripted::kHangUpAndReturn && !link.empty()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10 * in[done + 1]));
+                peer = std::make_unique<peers::RawPeer>();
+                if (!PointLinkAt(link, peer->devicePath())) std::perror(link.c_str());
+                done = seen = 0;
+                break;
+            }
+            hungUp = in[done] == scripted::kHangUp || in[done] == scripted::kHangUpAndReturn;
             done += length;
         }
     }

@@ -8,6 +8,7 @@
 #   SCRIPTED_PORT=COM6         the scripted peer (scripted_peer), steered down the line
 #   HANGUP_PORT=COM7           a scripted peer of its own, for a test that has it hang up
 #   GONE_PORT=COM8             another, for the port contract's device that goes away
+#   RETURN_PORT=COM9           another, which comes back on a new pseudo-terminal after a hang-up
 set -euo pipefail
 . "$(dirname "$0")/wine.sh"
 peers_dir=${1:?directory of modbus_sensor and scripted_peer}
@@ -48,11 +49,13 @@ start_peer() {
 }
 
 export SENSOR_PORT=COM5 HIGH_PORTS="COM10 COM256" SCRIPTED_PORT=COM6 HANGUP_PORT=COM7 GONE_PORT=COM8
+export RETURN_PORT=COM9
 start_peer "$SENSOR_PORT" "$peers_dir/modbus_sensor" 535
 for port in $HIGH_PORTS; do start_peer "$port" "$peers_dir/modbus_sensor" 535; done
 start_peer "$SCRIPTED_PORT" "$peers_dir/scripted_peer"
 start_peer "$HANGUP_PORT" "$peers_dir/scripted_peer"
 start_peer "$GONE_PORT" "$peers_dir/scripted_peer"
+start_peer "$RETURN_PORT" "$peers_dir/scripted_peer" --link "$WINEPREFIX/dosdevices/${RETURN_PORT,,}"
 
 status=0
 "$@" || status=$?

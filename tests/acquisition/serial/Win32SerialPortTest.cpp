@@ -1,9 +1,10 @@
 // The Win32 serial port against real peers: under Wine, the Modbus slave and the scripted peer of
 // tests/peers on pseudo-terminals, each behind a COM port of the prefix (tests/wine/with-peers.sh
-// names them in SENSOR_PORT, HIGH_PORTS, SCRIPTED_PORT and HANGUP_PORT). On Windows itself, set
+// names them in SENSOR_PORT, HIGH_PORTS, SCRIPTED_PORT, HANGUP_PORT and RETURN_PORT). On Windows itself, set
 // the same variables to ports with those peers behind them (docs/windows.md).
 #include "acquisition/serial/Win32SerialPort.h"
 
+#include "acquisition/ReconnectingPort.h"
 #include "protocol/SensorFrames.h"
 #include "tests/acquisition/serial/PortCalls.h"
 #include "tests/peers/ScriptedPeerCommands.h"
@@ -240,6 +241,46 @@ TEST(Win32SerialPort, APeerThatGoesAwayFailsReadsAndWritesWithTheSystemsWords) {
     EXPECT_FALSE(port.IsPortOpen());
     EXPECT_FALSE(port.TryReopen()) << "the device has not come back";
     EXPECT_FALSE(port.IsPortOpen());
+}
+
+// An adapter unplugged and plugged in again: the device behind the COM name goes and a new one
+// takes its place. Neither Windows (which may keep a failing adapter's name listed) nor Wine
+// (which lists no linked-in port) shows it in the device map, so the open is retried at a pace.
+TEST(Win32SerialPort, ALineThatComesBackIsPolledAgainThoughTheDeviceMapNeverShowedItGo) {
+    const std::string name = PeerPort("RETURN_PORT");
+    if (name.empty()) GTEST_SKIP() << kNoPeer;
+    Win32SerialPort device;
+    ReconnectingPort port(device);
+    port.SetDeviceName(name);
+    port.OpenPort();
+    ASSERT_TRUE(port.SendBytes({scripted::kHangUpAndReturn, 50})); // back 0.5 s later
+
+    const auto goneBy = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    bool told = false;
+    while (!told && std::chrono::steady_clock::now() < goneBy) {
+        try {
+            port.ReadQueued();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } catch (const PortGone&) {
+            told = true;
+        }
+    }
+    ASSERT_TRUE(told) << "the hang-up was never found";
+    EXPECT_TRUE(port.isWaiting());
+    EXPECT_THROW(port.ReadQueued(), PortAway) << "the first retry waits its turn";
+
+    // Polled as a tick at 0.02 s does, for at most 10 s.
+    int ticksAway = 0;
+    for (; ticksAway < 500 && port.isWaiting(); ++ticksAway) {
+        try {
+            port.ReadQueued();
+        } catch (const PortAway&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    ASSERT_FALSE(port.isWaiting()) << "not opened again after " << ticksAway << " ticks";
+    ASSERT_TRUE(port.SendBytes({scripted::kDescribeLine}));
+    EXPECT_EQ(ReadLine(port), scripted::kExpectedLine) << "the new line is set up as the first was";
 }
 
 TEST(Win32SerialPort, ANameSetWhileOpenIsIgnored) {
