@@ -183,9 +183,12 @@ public:
         if (!::GetFileInformationByHandle(file_, &held)) return false;
         HANDLE other = OpenShared(NativePath(path_), 0, OPEN_EXISTING);
         if (other == INVALID_HANDLE_VALUE) return false;
-        const bool same = ::GetFileInformationByHandle(other, &atPath) &&
-                          atPath.dwVolumeSerialNumber == held.dwVolumeSerialNumber &&
-                          atPath.nFileIndexHigh == held.nFileIndexHigh &&
+        const bool found = ::GetFileInformationByHandle(other, &atPath) != 0;
+        // Wine gives a handle renamed since it was opened (replaceWith's) the volume serial 0:
+        // an unknown serial is taken as the same volume, the file's index still has to match.
+        const bool sameVolume = atPath.dwVolumeSerialNumber == held.dwVolumeSerialNumber ||
+                                held.dwVolumeSerialNumber == 0;
+        const bool same = found && sameVolume && atPath.nFileIndexHigh == held.nFileIndexHigh &&
                           atPath.nFileIndexLow == held.nFileIndexLow;
         ::CloseHandle(other);
         return same;

@@ -19,6 +19,7 @@ VIAddVersionKey /LANG=0 "ProductName" "Sensor Monitor"
 VIAddVersionKey /LANG=0 "FileDescription" "Sensor Monitor setup"
 VIAddVersionKey /LANG=0 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=0 "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=0 "LegalCopyright" "2026 the Sensor Monitor developers"
 
 Page directory
 Page instfiles

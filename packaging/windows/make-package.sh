@@ -32,7 +32,7 @@ cmake --build "$build" --target Project1 >&2
 version=$(cat "$build/program-version.txt")
 name=sensor-monitor-$version-win64
 stage=$out/windows/$name
-rm -rf "$stage"
+rm -rf "$out/windows"
 mkdir -p "$stage"
 
 # The DLL named `$1` from Qt's or the compiler's folders, or nothing for one of Windows' own.
@@ -40,7 +40,10 @@ find_dll() {
   local dir found
   for dir in "$qt_prefix/bin" "${runtime_dirs[@]}"; do
     found=$(find "$dir" -maxdepth 1 -iname "$1" -print -quit 2>/dev/null)
-    [ -n "$found" ] && { echo "$found"; return; }
+    if [ -n "$found" ]; then
+      echo "$found"
+      return
+    fi
   done
 }
 # Copies every DLL that `$1` imports, and theirs in turn, beside the program.
@@ -76,6 +79,14 @@ while IFS= read -r file; do
 done < <(find "$stage" -name '*.exe' -o -name '*.dll')
 # Qt's own texts in Chinese (是 / 否 / 取消), as on Linux: Debian's, of the same Qt version.
 cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$stage/"
+# What may be passed on of the libraries shipped beside the program, and on which terms: Debian's
+# copyright files of the packages they were built from.
+mkdir -p "$stage/licenses"
+cp "$here/packaging/copyright" "$stage/licenses/sensor-monitor.txt"
+cp /usr/share/doc/libqt6core6/copyright "$stage/licenses/qt6-base.txt"
+cp /usr/share/doc/libqt6svg6/copyright "$stage/licenses/qt6-svg.txt"
+cp /usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright "$stage/licenses/gcc-runtime.txt"
+cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$stage/licenses/mingw-w64-winpthreads.txt"
 
 rm -f "$out/$name.zip" "$out/$name-setup.exe"
 (cd "$out/windows" && zip -qr -X "../$name.zip" "$name")

@@ -4,10 +4,11 @@
 #  - --version, --help and a refused --publish reach the console it was started from;
 #  - the window shows its title and Chinese texts (a CJK font from Debian stands in for the
 #    fonts Windows has); COM0 readings, typed and clicked as a person would, are saved through
-#    the real save dialog, opened again through the real open dialog, and saved alike;
+#    the real save dialog;
 #  - a COM port that Wine maps to a pseudo-terminal with a Modbus slave behind it is polled at
 #    0.02 s; the program is killed outright, started again, restores the run when asked, and the
-#    saved log holds every reading in order, at most the one in flight at the kill missing;
+#    saved log holds every reading in order, at most the one in flight at the kill missing; it is
+#    opened again through the real open dialog and saved alike;
 #  - the setup program installs silently, the installed program polls with and without its
 #    window, and the uninstaller removes what was installed.
 # Usage: program_under_wine.sh ZIP SETUP PEERS_DIR OUT_DIR   (E2E_CONTROLS: the native build's)
@@ -80,12 +81,19 @@ save_as() {
   echo "the log was not saved to $path"
   return 1
 }
-# Closes the main window as Alt+F4 does on Windows, and waits for the program to end.
+# Closes the main window as Alt+F4 does on Windows, answers 否 (No) if it asks whether to save
+# lines not yet saved, and waits for the program to end.
 close_window() {
-  xdotool windowactivate --sync "$WINDOW" 2>/dev/null || xdotool windowfocus --sync "$WINDOW"
+  xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
   xdotool key --clearmodifiers alt+F4
   for _ in $(seq 1 100); do
     kill -0 "$PROGRAM_PID" 2>/dev/null || { PROGRAM_PID=""; return 0; }
+    question=$(xdotool search --onlyvisible --name '^Project1$' 2>/dev/null | head -n1 || true)
+    if [ -n "$question" ]; then
+      xdotool windowfocus --sync "$question" 2>/dev/null || true
+      xdotool key n
+      sleep 0.5
+    fi
     sleep 0.1
   done
   screenshot "$OUT_DIR/wine-close-failed.png"
@@ -116,7 +124,7 @@ status=0
 [ "$status" -eq 2 ] && grep -q "is not part of the program for Windows" "$E2E_HOME/refused.txt" ||
   { echo "--publish gave exit code $status and printed:"; cat "$E2E_HOME/refused.txt"; exit 1; }
 
-step "COM0 typed and clicked, saved and opened again through the real dialogs"
+step "COM0 typed and clicked, saved through the real dialog"
 PROGRAM_OPTIONS=("$exe")
 start_program
 # shellcheck disable=SC2086
@@ -127,21 +135,12 @@ type_into $EDIT2_AT "0.1"
 click_at $BUTTON2_AT
 sleep 3
 screenshot "$OUT_DIR/wine-window-com0.png"
-# shellcheck disable=SC2086
-click_at $BUTTON2_AT # 关闭串口: the log stays as it is
 saved=$OUT_DIR/wine-com0.csv
 save_as "$saved"
 check_simulated_log "$saved"
 [ "$COUNT" -ge 10 ] || { echo "only $COUNT readings in 3 s at 0.1 s"; exit 1; }
-# shellcheck disable=SC2086
-click_at $SPEEDBUTTON2_AT
-answer_file_dialog "$saved"
-sleep 2
-again=$OUT_DIR/wine-com0-reopened.csv
-save_as "$again"
-cmp "$saved" "$again" || { echo "the log opened again and saved differs from the one opened"; exit 1; }
-close_window
-echo "$COUNT simulated readings saved, opened again and saved alike"
+close_window # simulated readings go on until the window closes: it asks, and is told No
+echo "$COUNT simulated readings saved"
 
 step "a Modbus slave behind COM5 at 0.02 s, the program killed and started again"
 sensor_out=$E2E_HOME/sensor.out
@@ -179,8 +178,16 @@ while IFS= read -r line; do
 done <"$restored"
 [ "$count" -ge $((answered - 1)) ] ||
   { echo "restored $count readings, the sensor answered $answered before the kill"; exit 1; }
-close_window
 echo "killed after $answered answers at 0.02 s; $count readings restored in order and saved"
+# shellcheck disable=SC2086
+click_at $SPEEDBUTTON2_AT # 打开文件: the log is saved, so it asks nothing first
+answer_file_dialog "$restored"
+sleep 2
+again=$OUT_DIR/wine-com5-reopened.csv
+save_as "$again"
+cmp "$restored" "$again" || { echo "the log opened again and saved differs from the one opened"; exit 1; }
+close_window
+echo "the saved log opened through the real dialog and saved again alike"
 
 step "the setup program, silently; the installed program with and without its window"
 "$wine" "$SETUP" /S </dev/null
