@@ -4,6 +4,7 @@
 #include "chart/ChartModel.h"
 #include "chart/PointSearch.h"
 #include "chart/StrokeInStrips.h"
+#include "chart/TickLabelPictures.h"
 #include "chart/TraceGeometry.h"
 
 #include <QLinearGradient>
@@ -152,7 +153,9 @@ void PaintXAxisLine(QPainter& painter, const QRect& band) {
     painter.drawLine(band.left(), band.top(), band.right(), band.top());
 }
 
-void PaintXAxisTicks(QPainter& painter, const Axis& axis, const QRect& plot, const QRect& band) {
+// With `labels`, the labels come from its kept pictures, to the same pixels.
+void PaintXAxisTicks(QPainter& painter, const Axis& axis, const QRect& plot, const QRect& band,
+                     TickLabelPictures* labels = nullptr) {
     const ScaleMap map = XScaleOf(axis, plot);
     const AxisTicks ticks = TicksAlong(axis, plot.width(), true);
     const QFont labelFont = FontOf(axis.labelFont);
@@ -164,8 +167,12 @@ void PaintXAxisTicks(QPainter& painter, const Axis& axis, const QRect& plot, con
         painter.setPen(Qt::white);
         painter.drawLine(x, band.top(), x, band.top() + kTickLength);
         painter.setPen(ColorOf(axis.labelFont.color));
-        painter.drawText(QRect(x - 50, labelTop, 100, labelHeight), Qt::AlignHCenter | Qt::AlignTop,
-                         TickLabel(value, ticks.decimals));
+        const QRect rect(x - 50, labelTop, 100, labelHeight);
+        const QString text = TickLabel(value, ticks.decimals);
+        if (labels)
+            labels->draw(painter, rect, Qt::AlignHCenter | Qt::AlignTop, text);
+        else
+            painter.drawText(rect, Qt::AlignHCenter | Qt::AlignTop, text);
     }
 }
 
@@ -321,12 +328,13 @@ void PaintChartFrame(QPainter& painter, const ChartModel& chart, const ChartLayo
     painter.restore();
 }
 
-void PaintChartMovingParts(QPainter& painter, const ChartModel& chart, const ChartLayout& layout) {
+void PaintChartMovingParts(QPainter& painter, const ChartModel& chart, const ChartLayout& layout,
+                           TickLabelPictures* labels) {
     painter.save();
     PaintXGridLines(painter, chart, layout.plot, GridLines::Filled);
     PaintTraces(painter, chart, layout.plot, Stroke::InStrips);
     for (const AxisBand& band : layout.xAxes)
-        PaintXAxisTicks(painter, chart.xAxis(band.index), layout.plot, band.rect);
+        PaintXAxisTicks(painter, chart.xAxis(band.index), layout.plot, band.rect, labels);
     PaintCursor(painter, chart, layout.plot);
     painter.restore();
 }
