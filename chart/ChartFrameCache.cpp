@@ -60,7 +60,7 @@ void ChartFrameCache::paint(QPainter& painter, const ChartModel& chart) {
         PaintChartFrame(framePainter, chart, layout_);
         labels_.clear();
     }
-    DrawImageInBands(painter, layout_.frame.topLeft(), frame_, frame_.rect());
+    DrawImageByRects(painter, layout_.frame.topLeft(), frame_);
     labels_.beginPaint(frame_, layout_.frame.topLeft());
     PaintChartMovingParts(painter, chart, layout_, &labels_);
     labels_.endPaint();

@@ -2,8 +2,8 @@
 
 #include <QPaintEngine>
 #include <QPainter>
+#include <QRegion>
 
-#include <algorithm>
 #include <cmath>
 
 QImage::Format ExactPictureFormat(const QPainter& painter) {
@@ -23,13 +23,18 @@ QImage::Format ExactPictureFormat(const QPainter& painter) {
                : QImage::Format_Invalid;
 }
 
-void DrawImageInBands(QPainter& painter, QPoint at, const QImage& image, const QRect& source) {
-    // Two rectangles of the clip side by side in a band still stay below Qt's threshold.
-    constexpr int kRowsAtOnce = 32;
-    const QRect from = source.intersected(image.rect());
-    for (int top = from.top(); top <= from.bottom(); top += kRowsAtOnce) {
-        const QRect band(from.left(), top, from.width(),
-                         std::min(kRowsAtOnce, from.bottom() + 1 - top));
-        painter.drawImage(at + band.topLeft() - source.topLeft(), image, band);
+void DrawImageByRects(QPainter& painter, QPoint at, const QImage& image) {
+    const QRect placed(at, image.size());
+    const QTransform transform = painter.deviceTransform();
+    const QRegion painted = painter.paintEngine()->systemClip().translated(
+        -static_cast<int>(transform.dx()), -static_cast<int>(transform.dy()));
+    if (painted.isEmpty()) { // no area given: the whole device is painted
+        painter.drawImage(at, image);
+        return;
     }
+    for (const QRect& rect : painted& placed) {
+        painter.setClipRect(rect);
+        painter.drawImage(rect.topLeft(), image, rect.translated(-at));
+    }
+    painter.setClipping(false);
 }

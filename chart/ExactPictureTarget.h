@@ -10,7 +10,9 @@ class QPainter;
 // whole-pixel offset. Format_Invalid for any other target (printers, SVG, scaled painters).
 QImage::Format ExactPictureFormat(const QPainter& painter);
 
-// Copies `image` to `at` in bands of rows. Qt hands a copy under a clip of several rectangles to
-// its thread pool once it spans about a hundred rows, and waking the workers at every paint
-// costs the window more than the copy itself.
-void DrawImageInBands(QPainter& painter, QPoint at, const QImage& image, const QRect& source);
+// Copies `image` to `at` (the painter's coordinates) one rectangle of the area being painted at
+// a time. Under a clip of several rectangles Qt blends a copy row by row, and hands it to its
+// thread pool once it spans about a hundred rows, whose wake-ups at every paint cost the
+// window more than the copy; within one rectangle it copies the rows as they are. Only for a
+// painter with no clip of its own, on a target ExactPictureFormat accepts.
+void DrawImageByRects(QPainter& painter, QPoint at, const QImage& image);

@@ -61,7 +61,11 @@ void TickLabelPictures::draw(QPainter& painter, const QRect& rect, int flags, co
         if (marks.isEmpty()) return;
         if (picture->marksInRow && clearOfLabelsDrawn(marks) &&
             frameMatches(*picture, pictureOrigin)) {
+            // Within a clip of one rectangle Qt copies the rows as they are, not pixel by pixel.
+            const bool clipped = painter.hasClipping();
+            if (!clipped) painter.setClipRect(marks);
             painter.drawImage(marks.topLeft(), picture->picture, picture->marks);
+            if (!clipped) painter.setClipping(false);
             drawnThisPaint_.push_back(marks);
             return;
         }
