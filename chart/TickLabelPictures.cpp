@@ -53,9 +53,10 @@ void TickLabelPictures::beginPaint(const QImage& frame, QPoint frameOrigin) {
 void TickLabelPictures::draw(QPainter& painter, const QRect& rect, int flags, const QString& text) {
     Picture* picture = find(painter, rect, flags, text);
     if (!picture) picture = make(painter, rect, flags, text);
-    const int margin = MarginFor(rect);
-    const QPoint pictureOrigin = rect.topLeft() - QPoint(margin, margin);
     if (picture) {
+        // Where the picture lies now: it moves with the label.
+        const QPoint pictureOrigin =
+            picture->area.topLeft() + rect.topLeft() - picture->rect.topLeft();
         picture->used = true;
         const QRect marks = picture->marks.translated(pictureOrigin);
         if (marks.isEmpty()) return;
@@ -71,6 +72,7 @@ void TickLabelPictures::draw(QPainter& painter, const QRect& rect, int flags, co
         }
     }
     painter.drawText(rect, flags, text);
+    const int margin = MarginFor(rect);
     drawnThisPaint_.push_back(rect.adjusted(-margin, -margin, margin, margin));
 }
 
@@ -99,10 +101,12 @@ TickLabelPictures::Picture* TickLabelPictures::find(const QPainter& painter, con
 TickLabelPictures::Picture* TickLabelPictures::make(const QPainter& painter, const QRect& rect,
                                                     int flags, const QString& text) {
     if (!frame_) return nullptr;
+    // Near the frame's edge the margin is cut short; a pixel of it is still enough to see
+    // marks leave the rectangle.
+    const QRect frameArea = frame_->rect().translated(frameOrigin_);
+    if (!frameArea.contains(rect.adjusted(-1, -1, 1, 1))) return nullptr;
     const int margin = MarginFor(rect);
-    const QRect area = rect.adjusted(-margin, -margin, margin, margin);
-    const QRect inFrame = area.translated(-frameOrigin_);
-    if (!frame_->rect().contains(inFrame)) return nullptr;
+    const QRect area = rect.adjusted(-margin, -margin, margin, margin) & frameArea;
 
     Picture picture;
     picture.text = text;
@@ -110,7 +114,8 @@ TickLabelPictures::Picture* TickLabelPictures::make(const QPainter& painter, con
     picture.colour = painter.pen().color();
     picture.flags = flags;
     picture.rect = rect;
-    picture.background = frame_->copy(inFrame);
+    picture.area = area;
+    picture.background = frame_->copy(area.translated(-frameOrigin_));
     picture.picture = picture.background.copy();
     {
         QPainter labelPainter(&picture.picture);

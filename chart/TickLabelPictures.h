@@ -34,11 +34,14 @@ private:
         QFont font;
         QColor colour;
         int flags = 0;
-        QRect rect;              // where it was drawn, in the painter's coordinates
-        QImage background;       // the frame's pixels beneath `rect`, with a margin round it
-        QImage picture;          // the same with the label drawn
-        QRect marks;             // the pixels the label changed, within the pictures; empty: none
-        bool marksInRow = false; // all of them within `rect`'s rows and columns
+        QRect rect;        // where it was drawn, in the painter's coordinates
+        QRect area;        // `rect` with a margin round it, within the frame
+        QImage background; // the frame's pixels beneath `area`
+        QImage picture;    // the same with the label drawn
+        QRect marks;       // the pixels the label changed, within the pictures; empty: none
+        // All of them within `rect`: drawText clips text that does not fit its rectangle,
+        // but a glyph's ink may still reach past it over what lies beside the label.
+        bool marksInRow = false;
         bool used = false;
     };
 
