@@ -1,30 +1,9 @@
 #include "chart/ChartFrameCache.h"
 
 #include "chart/ChartRenderer.h"
+#include "chart/ExactPictureTarget.h"
 
-#include <QPaintEngine>
 #include <QPainter>
-
-namespace {
-
-// The format of the image the painter draws into, when the layers can draw there to the
-// same pixels as PaintChart: a 32-bit image under no transformation but the widget's offset.
-QImage::Format LayeredTargetFormat(const QPainter& painter) {
-    const QPaintEngine* engine = painter.paintEngine();
-    if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice() ||
-        engine->paintDevice()->devType() != QInternal::Image)
-        return QImage::Format_Invalid;
-    const auto* image = static_cast<const QImage*>(engine->paintDevice());
-    if (image->devicePixelRatio() != 1 ||
-        painter.deviceTransform().type() > QTransform::TxTranslate)
-        return QImage::Format_Invalid;
-    const QImage::Format format = image->format();
-    return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied
-               ? format
-               : QImage::Format_Invalid;
-}
-
-} // namespace
 
 ChartFrameKey FrameKeyOf(const ChartModel& chart, const QRect& frame, int toolbarHeight) {
     ChartFrameKey key;
@@ -62,13 +41,14 @@ const ChartLayout& ChartFrameCache::layoutFor(const ChartModel& chart, const QRe
     layered_ = MovingPartsClearOfFrame(chart, layout_);
     movingArea_ = MovingPartsArea(chart, layout_);
     frame_ = QImage();
+    labels_.clear();
     key_ = std::move(key);
     laidOut_ = true;
     return layout_;
 }
 
 void ChartFrameCache::paint(QPainter& painter, const ChartModel& chart) {
-    const QImage::Format format = LayeredTargetFormat(painter);
+    const QImage::Format format = ExactPictureFormat(painter);
     if (!layered_ || format == QImage::Format_Invalid || layout_.frame.isEmpty()) {
         PaintChart(painter, chart, layout_);
         return;
@@ -78,9 +58,12 @@ void ChartFrameCache::paint(QPainter& painter, const ChartModel& chart) {
         QPainter framePainter(&frame_);
         framePainter.translate(-layout_.frame.topLeft());
         PaintChartFrame(framePainter, chart, layout_);
+        labels_.clear();
     }
-    painter.drawImage(layout_.frame.topLeft(), frame_);
-    PaintChartMovingParts(painter, chart, layout_);
+    DrawImageByRects(painter, layout_.frame.topLeft(), frame_);
+    labels_.beginPaint(frame_, layout_.frame.topLeft());
+    PaintChartMovingParts(painter, chart, layout_, &labels_);
+    labels_.endPaint();
 }
 
 QRegion ChartFrameCache::changedArea(const ChartModel& chart, const QRect& frame,

@@ -3,6 +3,7 @@
 #include "chart/ChartAxis.h"
 #include "chart/ChartLayout.h"
 #include "chart/ChartModel.h"
+#include "chart/TickLabelPictures.h"
 
 #include <QImage>
 #include <QRegion>
@@ -40,9 +41,9 @@ ChartFrameKey FrameKeyOf(const ChartModel& chart, const QRect& frame, int toolba
 
 // Paints the chart as PaintChart does, to the same pixels, from a picture of its frame kept
 // until the frame changes (size, style, titles, the Y range): a reading that scrolls the X
-// axis then redraws only the moving parts. Where the layers could not give the same pixels
-// (a device other than a 32-bit image, a scaled painter, parts that would overlap), it
-// paints the chart whole.
+// axis then redraws only the moving parts, their labels from kept pictures. Where the layers could
+// not give the same pixels (a device other than a 32-bit image, a scaled painter, parts that would
+// overlap), it paints the chart whole.
 class ChartFrameCache {
 public:
     // The layout for `frame`, laid out again only when the frame changes.
@@ -62,4 +63,5 @@ private:
     bool layered_ = false;
     QRegion movingArea_;
     QImage frame_;
+    TickLabelPictures labels_;
 };

@@ -4,6 +4,7 @@
 #include "chart/ChartModel.h"
 #include "chart/PointSearch.h"
 #include "chart/StrokeInStrips.h"
+#include "chart/TickLabelPictures.h"
 #include "chart/TraceGeometry.h"
 
 #include <QLinearGradient>
@@ -51,22 +52,26 @@ void FillColumn(QPainter& painter, int x, int top, int bottom, const QColor& col
         painter.fillRect(QRect(x, from, 1, std::min(kRowsAtOnce, bottom + 1 - from)), colour);
 }
 
-// Lines for pictures and print; for the screen, columns filled a pixel wide: the same pixels
-// without the line stroker's cost per pixel.
+// Upright lines a pixel wide, as the grid's X lines and the X ticks are: stroked for pictures
+// and print; for the screen, columns filled a pixel wide: the same pixels without the line
+// stroker's cost per pixel.
 enum class GridLines { Stroked, Filled };
+
+void PaintUprightLine(QPainter& painter, int x, int top, int bottom, GridLines lines) {
+    if (lines == GridLines::Filled)
+        FillColumn(painter, x, top, bottom, painter.pen().color());
+    else
+        painter.drawLine(x, top, x, bottom);
+}
 
 void PaintXGridLines(QPainter& painter, const ChartModel& chart, const QRect& plot,
                      GridLines lines) {
-    const QColor colour = ColorOf(chart.grid().color);
-    painter.setPen(QPen(colour, 1));
+    painter.setPen(QPen(ColorOf(chart.grid().color), 1));
     if (const Axis* axis = chart.findXAxis(chart.grid().xAxisName)) {
         const ScaleMap map = XScaleOf(*axis, plot);
         for (double value : TicksAlong(*axis, plot.width(), true).values) {
             const int x = static_cast<int>(std::lround(map.toPixel(value)));
-            if (lines == GridLines::Filled)
-                FillColumn(painter, x, plot.top(), plot.bottom(), colour);
-            else
-                painter.drawLine(x, plot.top(), x, plot.bottom());
+            PaintUprightLine(painter, x, plot.top(), plot.bottom(), lines);
         }
     }
 }
@@ -152,7 +157,9 @@ void PaintXAxisLine(QPainter& painter, const QRect& band) {
     painter.drawLine(band.left(), band.top(), band.right(), band.top());
 }
 
-void PaintXAxisTicks(QPainter& painter, const Axis& axis, const QRect& plot, const QRect& band) {
+// With `labels`, the labels come from its kept pictures, to the same pixels.
+void PaintXAxisTicks(QPainter& painter, const Axis& axis, const QRect& plot, const QRect& band,
+                     GridLines lines, TickLabelPictures* labels = nullptr) {
     const ScaleMap map = XScaleOf(axis, plot);
     const AxisTicks ticks = TicksAlong(axis, plot.width(), true);
     const QFont labelFont = FontOf(axis.labelFont);
@@ -162,10 +169,14 @@ void PaintXAxisTicks(QPainter& painter, const Axis& axis, const QRect& plot, con
     for (double value : ticks.values) {
         const int x = static_cast<int>(std::lround(map.toPixel(value)));
         painter.setPen(Qt::white);
-        painter.drawLine(x, band.top(), x, band.top() + kTickLength);
+        PaintUprightLine(painter, x, band.top(), band.top() + kTickLength, lines);
         painter.setPen(ColorOf(axis.labelFont.color));
-        painter.drawText(QRect(x - 50, labelTop, 100, labelHeight), Qt::AlignHCenter | Qt::AlignTop,
-                         TickLabel(value, ticks.decimals));
+        const QRect rect(x - 50, labelTop, 100, labelHeight);
+        const QString text = TickLabel(value, ticks.decimals);
+        if (labels)
+            labels->draw(painter, rect, Qt::AlignHCenter | Qt::AlignTop, text);
+        else
+            painter.drawText(rect, Qt::AlignHCenter | Qt::AlignTop, text);
     }
 }
 
@@ -296,7 +307,7 @@ void PaintChart(QPainter& painter, const ChartModel& chart, const ChartLayout& l
     for (const AxisBand& band : layout.xAxes) {
         const Axis& axis = chart.xAxis(band.index);
         PaintXAxisLine(painter, band.rect);
-        PaintXAxisTicks(painter, axis, layout.plot, band.rect);
+        PaintXAxisTicks(painter, axis, layout.plot, band.rect, GridLines::Stroked);
         PaintXAxisTitle(painter, axis, band.rect);
     }
     for (const AxisBand& band : layout.yAxes)
@@ -321,12 +332,19 @@ void PaintChartFrame(QPainter& painter, const ChartModel& chart, const ChartLayo
     painter.restore();
 }
 
-void PaintChartMovingParts(QPainter& painter, const ChartModel& chart, const ChartLayout& layout) {
+void PaintChartMovingParts(QPainter& painter, const ChartModel& chart, const ChartLayout& layout,
+                           TickLabelPictures* labels) {
     painter.save();
+    // Within a clip of one rectangle Qt fills each column as a block, not row by row; the
+    // lines reach a pixel past the plot's right edge.
+    painter.setClipRect(
+        QRect(layout.plot.topLeft(), QPoint(layout.plot.right() + 1, layout.plot.bottom())));
     PaintXGridLines(painter, chart, layout.plot, GridLines::Filled);
+    painter.setClipping(false);
     PaintTraces(painter, chart, layout.plot, Stroke::InStrips);
     for (const AxisBand& band : layout.xAxes)
-        PaintXAxisTicks(painter, chart.xAxis(band.index), layout.plot, band.rect);
+        PaintXAxisTicks(painter, chart.xAxis(band.index), layout.plot, band.rect, GridLines::Filled,
+                        labels);
     PaintCursor(painter, chart, layout.plot);
     painter.restore();
 }

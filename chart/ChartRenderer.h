@@ -9,6 +9,7 @@ class ChartModel;
 class QPainter;
 struct Channel;
 struct TraceGeometry;
+class TickLabelPictures;
 
 // Draws the whole chart as laid out, except the toolbar's buttons: the same code serves the
 // screen, pictures, the clipboard and the printer.
@@ -19,9 +20,11 @@ void PaintChart(QPainter& painter, const ChartModel& chart, const ChartLayout& l
 // the grid's Y lines, the legend), and the moving parts over it (the grid's X lines, the
 // traces, the X axes' ticks and labels, the cursor). Drawn one over the other they give
 // PaintChart's very pixels wherever MovingPartsClearOfFrame holds, which it does unless
-// fonts or sizes push the moving parts under what PaintChart draws after them.
+// fonts or sizes push the moving parts under what PaintChart draws after them. With `labels`
+// the X axes' labels come from its kept pictures (see TickLabelPictures).
 void PaintChartFrame(QPainter& painter, const ChartModel& chart, const ChartLayout& layout);
-void PaintChartMovingParts(QPainter& painter, const ChartModel& chart, const ChartLayout& layout);
+void PaintChartMovingParts(QPainter& painter, const ChartModel& chart, const ChartLayout& layout,
+                           TickLabelPictures* labels = nullptr);
 bool MovingPartsClearOfFrame(const ChartModel& chart, const ChartLayout& layout);
 // All the moving parts may draw on.
 QRegion MovingPartsArea(const ChartModel& chart, const ChartLayout& layout);

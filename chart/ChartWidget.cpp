@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -72,9 +73,14 @@ void ChartWidget::connectToolbar() {
 }
 
 // While the frame stays, a new point repaints only what moves: neither the toolbar's buttons
-// nor the rest of the frame beneath it.
+// nor the rest of the frame beneath it. Readings faster than the window paints mark the same
+// area again and again until the paint: once is enough.
 void ChartWidget::updateAfterChange() {
-    update(frameCache_.changedArea(model_, rect(), toolbarHeight()));
+    QRegion area = frameCache_.changedArea(model_, rect(), toolbarHeight());
+    if (marked_ && area == markedArea_) return;
+    markedArea_ = std::move(area);
+    marked_ = true;
+    update(markedArea_);
 }
 
 QToolButton* ChartWidget::toolButton(ChartTool tool) const {
@@ -185,6 +191,7 @@ template <typename Command> void ChartWidget::runCommand(Command command) {
 }
 
 void ChartWidget::paintEvent(QPaintEvent*) {
+    marked_ = false; // all that was marked is painted now
     QPainter painter(this);
     const ChartLayout& layout = frameCache_.layoutFor(model_, rect(), toolbarHeight());
     frameCache_.paint(painter, model_);

@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QRegion>
 #include <QWidget>
 
 class ChartToolbar;
@@ -86,6 +87,9 @@ private:
     ChartToolbar* toolbar_ = nullptr;
     // Mutable: the layout it keeps serves the const queries too.
     mutable ChartFrameCache frameCache_;
+    // What a change marked for repainting since the last paint.
+    bool marked_ = false;
+    QRegion markedArea_;
 
     Drag drag_ = Drag::None;
     int dragAxis_ = 0;

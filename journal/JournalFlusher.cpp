@@ -33,6 +33,10 @@ void JournalFlusher::follow(std::shared_ptr<FileFlush> file, const QString& path
 
 void JournalFlusher::ask(bool folderToo) {
     std::unique_lock lock(mutex_);
+    // Only a flusher with nothing asked waits for an ask. One with a flush asked already waits
+    // out its interval or is flushing, and its next flush takes this ask too: waking it at
+    // every record (a reading each millisecond) only switched threads for nothing.
+    const bool waitingForAsk = asked_ == flushed_;
     ++asked_;
     folderAsked_ = folderAsked_ || folderToo;
     if (mode_ == Mode::Inline) {
@@ -40,7 +44,7 @@ void JournalFlusher::ask(bool folderToo) {
         return;
     }
     lock.unlock();
-    wake_.notify_all();
+    if (waitingForAsk) wake_.notify_all();
 }
 
 void JournalFlusher::run(std::function<void()> job) {

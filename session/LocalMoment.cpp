@@ -2,9 +2,13 @@
 
 #include <QDateTime>
 
+// The clock read once, and its offset for that very millisecond. Each local-time conversion of
+// Qt's asks the C library to look at the system's time zone again, a file system call, and a
+// reading taken each millisecond made three of them: the time read as local time, then turned
+// back into milliseconds, then its offset.
 Moment LocalMoment() {
-    const QDateTime now = QDateTime::currentDateTime();
-    return {now.toMSecsSinceEpoch(), now.offsetFromUtc()};
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    return {ms, QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc()};
 }
 
 QTime TimeOfDay(const Moment& moment) {

@@ -1,5 +1,7 @@
 #include "app/widgets/SevenSegmentReadout.h"
 
+#include "app/widgets/ReadoutPictures.h"
+#include "chart/ExactPictureTarget.h"
 #include "numbers/NumberText.h"
 
 #include <QPainter>
@@ -218,11 +220,14 @@ QPolygonF ReadoutGeometry::commaTail(int beforeCell) const {
                       {dot.center().x() - size * 0.15, dot.bottom()}});
 }
 
-SevenSegmentReadout::SevenSegmentReadout(QWidget* parent) : QWidget(parent) {
+SevenSegmentReadout::SevenSegmentReadout(QWidget* parent)
+    : QWidget(parent), pictures_(std::make_unique<ReadoutPictures>()) {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_OpaquePaintEvent); // every pixel is painted: skip clearing first
 }
+
+SevenSegmentReadout::~SevenSegmentReadout() = default;
 
 void SevenSegmentReadout::setValue(double value) {
     if (value == value_ || (std::isnan(value) && std::isnan(value_))) return;
@@ -249,16 +254,14 @@ QColor SevenSegmentReadout::offSegmentColor() {
     return QColor(lit.red() / 3, lit.green() / 3, lit.blue() / 3);
 }
 
-void SevenSegmentReadout::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
+void PaintReadout(QPainter& painter, QSize size, const ReadoutCells& cells, char decimalSeparator) {
+    painter.fillRect(QRect(QPoint(0, 0), size), Qt::black);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
 
-    const ReadoutGeometry geometry(size());
-    const ReadoutCells cells = CellsFor(value_, precision_);
-    const QColor lit = segmentColor();
-    const QColor off = offSegmentColor();
+    const ReadoutGeometry geometry(size);
+    const QColor lit = SevenSegmentReadout::segmentColor();
+    const QColor off = SevenSegmentReadout::offSegmentColor();
 
     if (cells.sign != SignMark::Hidden) {
         painter.setBrush(cells.sign == SignMark::Plus ? lit : off);
@@ -289,6 +292,17 @@ void SevenSegmentReadout::paintEvent(QPaintEvent*) {
         const int nextCell = cells.decimalPointBefore + 1;
         painter.setBrush(lit);
         painter.drawEllipse(geometry.decimalPoint(nextCell));
-        if (decimalSeparator_ == ',') painter.drawPolygon(geometry.commaTail(nextCell));
+        if (decimalSeparator == ',') painter.drawPolygon(geometry.commaTail(nextCell));
     }
+}
+
+void SevenSegmentReadout::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const ReadoutCells cells = CellsFor(value_, precision_);
+    const QImage::Format format = ExactPictureFormat(painter);
+    if (format == QImage::Format_Invalid) {
+        PaintReadout(painter, size(), cells, decimalSeparator_);
+        return;
+    }
+    painter.drawImage(QPoint(0, 0), pictures_->picture(cells, decimalSeparator_, size(), format));
 }

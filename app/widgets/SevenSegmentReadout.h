@@ -7,7 +7,11 @@
 #include <QWidget>
 
 #include <array>
+#include <memory>
 #include <string>
+
+class QPainter;
+class ReadoutPictures;
 
 // What the readout's cells show, worked out apart from any drawing so the display
 // rules can be checked on their own.
@@ -65,6 +69,10 @@ private:
     double thickness_ = 0;
 };
 
+// Draws the readout's face for `cells` on a black ground filling `size`: the readout's own
+// drawing, and how its kept pictures are made.
+void PaintReadout(QPainter& painter, QSize size, const ReadoutCells& cells, char decimalSeparator);
+
 // A seven-segment numeric readout: a sign cell and four digit cells, lime on black, the
 // unlit segments drawn dimly so the digit positions stay visible. It only paints: it
 // takes neither focus nor clicks.
@@ -75,6 +83,7 @@ public:
     static constexpr QSize kFittedSize{84, 28};
 
     explicit SevenSegmentReadout(QWidget* parent = nullptr);
+    ~SevenSegmentReadout() override;
 
     double value() const { return value_; }
     // Marks the readout for repainting only when the value changes; the drawing happens
@@ -102,4 +111,5 @@ private:
     double value_ = 0.0;
     int precision_ = 0;
     char decimalSeparator_ = '.';
+    std::unique_ptr<ReadoutPictures> pictures_;
 };

@@ -73,6 +73,16 @@ TEST_F(ChartRepaint, ShowsTheWholeRepaintsPixelsAsReadingsComeAndTheViewChanges)
         {"a reading after the resize", [&] { addReadings(5002, 5002); }},
         {"a zoom in", [&] { chart.zoomInAll(); }},
         {"a zoom out", [&] { chart.zoomOutAll(); }},
+        {"zoomed in until the X labels have decimals",
+         [&] {
+             for (int i = 0; i < 7; ++i)
+                 chart.zoomInAll();
+         }},
+        {"zoomed out again",
+         [&] {
+             for (int i = 0; i < 7; ++i)
+                 chart.zoomOutAll();
+         }},
         {"a pause", [&] { chart.pauseAll(); }},
         {"readings while paused", [&] { addReadings(5003, 5050); }},
         {"the cursor", [&] { chart.showCursor(true); }},

@@ -1,8 +1,12 @@
 #include "app/widgets/SevenSegmentReadout.h"
+
+#include "app/widgets/ReadoutPictures.h"
+#include "tests/chart/ImageDifference.h"
 #include "tests/support/TestApplication.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -356,4 +360,56 @@ TEST_F(ReadoutWidget, FitsItselfOnlyWhenThePrecisionChanges) {
     readout->resize(113, 43);
     readout->setPrecision(1);
     EXPECT_EQ(readout->size(), QSize(113, 43));
+}
+
+// On screen the readout shows kept pictures of its faces: each must be the very pixels of its
+// own drawing, at an offset in the window, in either 32-bit format, after the face was evicted
+// and drawn again, and at a new size.
+TEST_F(ReadoutWidget, ShowsTheVeryPixelsOfItsOwnDrawingFromKeptPictures) {
+    struct Step {
+        const char* what;
+        double value;
+        int precision;
+        char separator;
+        QSize size;
+    };
+    const QSize fitted = SevenSegmentReadout::kFittedSize;
+    std::vector<Step> steps = {
+        {"a reading", 23.4, 1, '.', fitted},
+        {"another reading", -7.9, 1, '.', fitted},
+        {"the first reading again, kept", 23.4, 1, '.', fitted},
+        {"a comma", 23.4, 1, ',', fitted},
+        {"too large: triangles", 12345, 0, '.', fitted},
+        {"below the range", -1e9, 0, '.', fitted},
+        {"not a number", kNaN, 0, '.', fitted},
+        {"another size", 23.4, 1, '.', QSize(119, 43)},
+    };
+    // Enough faces to push the first ones out, and the first one back.
+    for (int i = 0; i < static_cast<int>(ReadoutPictures::kKept) + 2; ++i)
+        steps.push_back({"one of many faces", 100.0 + i, 1, '.', fitted});
+    steps.push_back({"the first reading after it was pushed out", 23.4, 1, '.', fitted});
+
+    const QPoint offset(7, 5);
+    for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+        SevenSegmentReadout readout;
+        for (const Step& step : steps) {
+            readout.setPrecision(step.precision);
+            readout.setDecimalSeparator(step.separator);
+            readout.resize(step.size);
+            readout.setValue(step.value);
+
+            QImage shown(step.size + QSize(20, 20), format);
+            shown.fill(Qt::magenta);
+            readout.render(&shown, offset);
+
+            QImage drawn(shown.size(), format);
+            drawn.fill(Qt::magenta);
+            QPainter painter(&drawn);
+            painter.translate(offset);
+            PaintReadout(painter, step.size, CellsFor(step.value, step.precision), step.separator);
+            painter.end();
+            EXPECT_TRUE(shown == drawn)
+                << step.what << ", format " << format << ": " << ImageDifference(shown, drawn);
+        }
+    }
 }
