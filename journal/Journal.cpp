@@ -255,7 +255,7 @@ void Journal::finishRewrite() {
     JournalRewrite& rewrite = *state->rewrite;
     const bool written = rewrite.file_ && rewrite.error_ == 0 &&
                          (since.isEmpty() || rewrite.file_->append(since));
-    if (!written || !(file_ ? file_->replaceWith(*rewrite.file_) : takeFreshName(*rewrite.file_))) {
+    if (!written || !(file_ ? replaceFileWith(*rewrite.file_) : takeFreshName(*rewrite.file_))) {
         // The old file still holds everything, unless it is failing, and then a repair follows.
         if (file_) compactAbove_ = 2 * file_->size();
         return;
@@ -267,6 +267,17 @@ void Journal::finishRewrite() {
     folderUnsynced_ = true;
     follow();
     askFlush();
+}
+
+// `written` takes the journal file's place. The flusher lets go of its handle first, waiting out
+// a flush in progress (rare: replaces come with an open, a compaction's end or a repair): an
+// open handle keeps the old file and its lock alive, and where the system renames only over a
+// file nobody holds (Windows without NTFS's POSIX renames) the replace would be refused.
+bool Journal::replaceFileWith(JournalFile& written) {
+    flusher_->letGo();
+    const bool replaced = file_->replaceWith(written);
+    follow();
+    return replaced;
 }
 
 // `written`, beside the journal, becomes the journal under a name of its own.
@@ -350,7 +361,7 @@ void Journal::startOver(JournalRewrite& rewrite) {
     savedLines_ = lineCount();
     allSaved_ = true;
     if (rewrite.file_ && rewrite.finished_ && rewrite.error_ == 0 && ensureFile() &&
-        file_->replaceWith(*rewrite.file_)) {
+        replaceFileWith(*rewrite.file_)) {
         rewrite.taken_ = true;
         // The whole log is in the file now, flushed: whatever waited to be written is in it too.
         // Its name reaches the disk with the next flush, asked now.
@@ -534,7 +545,7 @@ bool Journal::writeFreshFile(const QByteArray& content) {
     JournalFiles().remove(beside); // left by a run that died while writing it
     std::unique_ptr<JournalFile> fresh = JournalFile::Create(beside);
     if (!fresh) return false;
-    if (!fresh->append(content) || !fresh->sync() || !file_->replaceWith(*fresh)) {
+    if (!fresh->append(content) || !fresh->sync() || !replaceFileWith(*fresh)) {
         fresh.reset();
         JournalFiles().remove(beside);
         return false;

@@ -141,6 +141,7 @@ private:
     void cancelRewrite();
     void follow();
     void askFlush();
+    bool replaceFileWith(JournalFile& written);
     bool takeFreshName(JournalFile& written);
     std::unique_ptr<JournalRewrite> beginRewrite(TextKind kind, qint64 savedLines, bool saved);
     void countLines(QStringView text);

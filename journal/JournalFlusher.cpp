@@ -31,6 +31,13 @@ void JournalFlusher::follow(std::shared_ptr<FileFlush> file, const QString& path
     path_ = path;
 }
 
+void JournalFlusher::letGo() {
+    std::unique_lock lock(mutex_);
+    file_.reset();
+    path_.clear();
+    flushDone_.wait(lock, [this] { return !flushing_; });
+}
+
 void JournalFlusher::ask(bool folderToo) {
     std::unique_lock lock(mutex_);
     // Only a flusher with nothing asked waits for an ask. One with a flush asked already waits
@@ -99,14 +106,18 @@ void JournalFlusher::loop() {
 void JournalFlusher::flushAsked(std::unique_lock<std::mutex>& lock) {
     const std::uint64_t target = asked_;
     const bool folder = std::exchange(folderAsked_, false);
-    const std::shared_ptr<FileFlush> file = file_;
+    std::shared_ptr<FileFlush> file = file_;
     const QString path = path_;
     lastBegun_ = std::chrono::steady_clock::now();
+    flushing_ = true;
     lock.unlock();
     int error = 0;
     if (file && !file->sync()) error = ErrnoOr(EIO);
     if (error == 0 && folder && !path.isEmpty() && !SyncFolderOf(path)) error = ErrnoOr(EIO);
+    file.reset(); // before letGo() hears that the flush is over
     lock.lock();
+    flushing_ = false;
+    flushDone_.notify_all();
     flushed_ = target;
     if (error != 0 && failure_ == 0) failure_ = error;
 }

@@ -38,6 +38,9 @@ public:
     // The file flushed from now on (a handle of its own, see JournalFile::flushHandle) and the
     // path whose folder is synced when asked; none: nothing to flush.
     void follow(std::shared_ptr<FileFlush> file, const QString& path);
+    // Follows no file, and waits out a flush in progress, after which no handle of the
+    // flusher's is open: another file is about to take the followed one's place.
+    void letGo();
     // What was written so far, and with `folderToo` the file's name, are to reach the disk.
     void ask(bool folderToo = false);
     // `job` runs after every flush asked before it.
@@ -61,6 +64,8 @@ private:
     bool folderAsked_ = false;
     std::deque<std::function<void()>> jobs_;
     bool jobRunning_ = false;
+    bool flushing_ = false; // a flush holds a handle of the followed file, unlocked
+    std::condition_variable flushDone_;
     bool stopping_ = false;
     int failure_ = 0;
     std::chrono::steady_clock::time_point lastBegun_{};

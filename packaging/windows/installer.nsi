@@ -3,6 +3,9 @@
 ; defines VERSION, STAGE (the folder of the zip), FILES and UNFILES (the lines that install and
 ; remove its files), ICON and OUT_FILE.
 Unicode true
+; A 64-bit installer for a 64-bit program: it runs where the program runs, also on a Windows (or
+; a Wine) without 32-bit support.
+Target amd64-unicode
 !define PRODUCT "澜珀-传感器实时监测软件"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\SensorMonitor"
 

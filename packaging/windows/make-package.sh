@@ -88,7 +88,7 @@ cp /usr/share/doc/libqt6svg6/copyright "$stage/licenses/qt6-svg.txt"
 cp /usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright "$stage/licenses/gcc-runtime.txt"
 cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$stage/licenses/mingw-w64-winpthreads.txt"
 
-rm -f "$out/$name.zip" "$out/$name-setup.exe"
+rm -f "$out"/sensor-monitor-*-win64.zip "$out"/sensor-monitor-*-win64-setup.exe
 (cd "$out/windows" && zip -qr -X "../$name.zip" "$name")
 
 # The installer's lists of files, made from the folder itself so that it installs what the zip
@@ -97,8 +97,8 @@ rm -f "$out/$name.zip" "$out/$name-setup.exe"
 : >"$work/unfiles.nsh"
 while IFS= read -r relative; do
   windows_path=${relative//\//\\}
-  folder=$(dirname "$windows_path")
-  [ "$folder" = . ] && folder="" || folder="\\$folder"
+  folder=$(dirname "$relative")
+  [ "$folder" = . ] && folder="" || folder="\\${folder//\//\\}"
   printf 'SetOutPath "$INSTDIR%s"\nFile "%s"\n' "$folder" "$stage/$relative" >>"$work/files.nsh"
   printf 'Delete "$INSTDIR\\%s"\n' "$windows_path" >>"$work/unfiles.nsh"
 done < <(cd "$stage" && find . -type f -printf '%P\n' | sort)
