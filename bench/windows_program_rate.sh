@@ -35,7 +35,7 @@ if [ -n "$peers" ]; then
   port=COM5
 fi
 log=$work/readings.csv
-timeout -s KILL "$seconds" "$wine" "$exe" --no-window --port "$port" --period "$period" \
+timeout -k 5 "$seconds" "$wine" "$exe" --no-window --port "$port" --period "$period" \
   --log "Z:${log//\//\\}" </dev/null >"$work/out.txt" 2>&1 || true
 # Readings a second in each whole second of the log, and their mean.
 cut -d, -f1 "$log" | uniq -c | sed '1d;$d' | awk -v period="$period" -v port="$port" '

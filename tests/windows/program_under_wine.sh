@@ -202,7 +202,7 @@ screenshot "$OUT_DIR/wine-installed-window.png"
 close_window
 # Ended as Task Manager ends it: a run with no window and no console hears no Ctrl+C.
 headless=$E2E_HOME/headless.csv
-timeout -s KILL 4 "$wine" 'C:\Program Files\SensorMonitor\Project1.exe' --no-window --port COM0 \
+timeout -k 5 4 "$wine" 'C:\Program Files\SensorMonitor\Project1.exe' --no-window --port COM0 \
   --period 0.05 --log "$(windows_path "$headless")" </dev/null >/dev/null 2>&1 || true
 check_simulated_log "$headless"
 [ "$COUNT" -ge 10 ] || { echo "the installed program logged only $COUNT readings without its window"; exit 1; }
