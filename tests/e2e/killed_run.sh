@@ -45,14 +45,8 @@ log="$OUT_DIR/restored.csv"
 rm -f "$log"
 save_log_as "$log"
 
-count=0
-while IFS= read -r line; do
-  line=${line%$'\r'}
-  want=$((count + 1))
-  [[ "$line" =~ ^[0-2][0-9]:[0-5][0-9]:[0-5][0-9],${want}\.0$ ]] || {
-    echo "line $want is '$line', expected a time and $want.0"; exit 1; }
-  count=$want
-done <"$log"
+check_counting_log "$log"
+count=$COUNT
 [ "$count" -ge $((answered - 1)) ] ||
   { echo "restored $count readings, the sensor answered $answered before the kill"; exit 1; }
 echo "killed after $answered answers; $count readings restored and saved"

@@ -151,6 +151,20 @@ save_log_as() {
   return 1
 }
 
+# Checks that a saved log holds the readings 1.0, 2.0, 3.0, ... in order with no gap, each
+# behind a time, as a sensor counting up answers them; sets COUNT to the number of lines.
+check_counting_log() {
+  local line want
+  COUNT=0
+  while IFS= read -r line; do
+    line=${line%$'\r'}
+    want=$((COUNT + 1))
+    [[ "$line" =~ ^[0-2][0-9]:[0-5][0-9]:[0-5][0-9],${want}\.0$ ]] || {
+      echo "line $want is '$line', expected a time and $want.0"; return 1; }
+    COUNT=$want
+  done <"$1"
+}
+
 # Checks that a saved log holds the simulated readings in their fixed order (20.1, 28.1, 22.1,
 # 23.1, 23.1, ...), each behind a time; sets COUNT to the number of lines.
 # The generator: state = state * 134775813 + 1 (mod 2^32), draw = high half of state * 10.

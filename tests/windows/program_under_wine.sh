@@ -42,15 +42,6 @@ windows_path() {
   local path=$1
   echo "Z:${path//\//\\}"
 }
-# The program's main window, found by its title alone: Wine names the process after the program.
-main_window_of() {
-  local window
-  for window in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
-    xprop -id "$window" _NET_WM_NAME 2>/dev/null | grep -q '"澜珀-传感器实时监测软件"' && {
-      echo "$window"; return 0; }
-  done
-  return 0
-}
 # Answers the real file dialog (Windows' own, as Wine draws it) with a path, as typed.
 answer_file_dialog() {
   local path=$1
@@ -168,14 +159,8 @@ xdotool key Return
 sleep 2
 restored=$OUT_DIR/wine-com5-restored.csv
 save_as "$restored"
-count=0
-while IFS= read -r line; do
-  line=${line%$'\r'}
-  want=$((count + 1))
-  [[ "$line" =~ ^[0-2][0-9]:[0-5][0-9]:[0-5][0-9],${want}\.0$ ]] || {
-    echo "line $want is '$line', expected a time and $want.0"; exit 1; }
-  count=$want
-done <"$restored"
+check_counting_log "$restored"
+count=$COUNT
 [ "$count" -ge $((answered - 1)) ] ||
   { echo "restored $count readings, the sensor answered $answered before the kill"; exit 1; }
 echo "killed after $answered answers at 0.02 s; $count readings restored in order and saved"
