@@ -1,14 +1,19 @@
 #include "session/LocalMoment.h"
 
+#include "session/KeptUtcOffset.h"
+
 #include <QDateTime>
 
 // The clock read once, and its offset for that very millisecond. Each local-time conversion of
-// Qt's asks the C library to look at the system's time zone again, a file system call, and a
-// reading taken each millisecond made three of them: the time read as local time, then turned
-// back into milliseconds, then its offset.
+// Qt's asks the C library to look at the system's time zone again, a file system call: reading
+// the time as local time, then turning it back into milliseconds, then its offset made three of
+// them at every reading. The offset is now kept for a second at a time (per thread: the window
+// and a run with no window each read the clock on one thread, tests on others).
 Moment LocalMoment() {
+    thread_local KeptUtcOffset offset(
+        [](std::int64_t ms) { return QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc(); });
     const qint64 ms = QDateTime::currentMSecsSinceEpoch();
-    return {ms, QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc()};
+    return {ms, offset.at(ms)};
 }
 
 QTime TimeOfDay(const Moment& moment) {

@@ -1,3 +1,4 @@
+#include "session/KeptUtcOffset.h"
 #include "session/LocalMoment.h"
 #include "session/PeriodRule.h"
 #include "session/PortPolicy.h"
@@ -59,6 +60,30 @@ TEST(LocalMoment, NowCarriesTheLocalOffset) {
     const Moment now = LocalMoment();
     EXPECT_EQ(now.utcOffsetSeconds,
               QDateTime::fromMSecsSinceEpoch(now.msSinceEpoch).offsetFromUtc());
+}
+
+// A zone that goes from +1 h to +2 h at 10 s, as daylight saving does: every moment gets the
+// offset the zone gives it, the change included to the millisecond, while a steady second is
+// looked up only at its ends.
+TEST(KeptUtcOffset, EveryMomentGetsItsZonesOffsetWithFewLookups) {
+    constexpr std::int64_t kChange = 10'000;
+    const auto zone = [](std::int64_t ms) { return ms < kChange ? 3600 : 7200; };
+    int lookups = 0;
+    KeptUtcOffset kept([&](std::int64_t ms) {
+        ++lookups;
+        return zone(ms);
+    });
+
+    for (std::int64_t ms = 0; ms < 2000; ++ms) ASSERT_EQ(kept.at(ms), zone(ms)) << ms;
+    EXPECT_LE(lookups, 4) << "a reading a millisecond, over two steady seconds";
+
+    const std::int64_t moments[] = {
+        8'999, 9'000, 9'500, 9'999, kChange, kChange + 1, 10'999, 11'000, 12'500,
+        5'000,  // the clock set back
+        9'999,  // and across the change again
+        kChange,
+    };
+    for (std::int64_t ms : moments) EXPECT_EQ(kept.at(ms), zone(ms)) << ms;
 }
 
 TEST(PortPolicy, OnlyExactlyCom0Simulates) {
