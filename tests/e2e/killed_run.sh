@@ -26,13 +26,8 @@ type_into $EDIT2_AT "0.1"
 # shellcheck disable=SC2086
 click_at $BUTTON2_AT
 sleep 3
-kill -9 "$PROGRAM_PID"
-wait "$PROGRAM_PID" 2>/dev/null || true
-PROGRAM_PID=""
-end_process "$SENSOR_PID"
-wait "$SENSOR_PID" 2>/dev/null || true
-SENSOR_PID=""
-answered=$(sed -n 2p "$sensor_out")
+kill_program_then_sensor "$sensor_out"
+answered=$ANSWERED
 [ "${answered:-0}" -ge 5 ] || { echo "only ${answered:-0} requests answered before the kill"; exit 1; }
 
 start_program
@@ -42,11 +37,7 @@ xdotool windowactivate --sync "$DIALOG" 2>/dev/null || xdotool windowfocus --syn
 xdotool key Return
 sleep 1
 log="$OUT_DIR/restored.csv"
-rm -f "$log"
 save_log_as "$log"
 
-check_counting_log "$log"
-count=$COUNT
-[ "$count" -ge $((answered - 1)) ] ||
-  { echo "restored $count readings, the sensor answered $answered before the kill"; exit 1; }
-echo "killed after $answered answers; $count readings restored and saved"
+check_restored_after_kill "$log" "$answered"
+echo "killed after $answered answers; $COUNT readings restored and saved"

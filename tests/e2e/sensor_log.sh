@@ -26,7 +26,6 @@ click_at $BUTTON2_AT
 sleep 3
 screenshot "$OUT_DIR/sensor-run.png"
 log="$OUT_DIR/sensor.csv"
-rm -f "$log"
 save_log_as "$log"
 
 expected=(535.0 4000.0 0.0 -5534.0 60000.0)

@@ -21,7 +21,6 @@ sleep 3
 mkdir -p "$OUT_DIR"
 screenshot "$OUT_DIR/simulated-run.png"
 log="$OUT_DIR/simulated.csv"
-rm -f "$log"
 save_log_as "$log"
 
 check_simulated_log "$log"

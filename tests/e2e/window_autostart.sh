@@ -19,7 +19,6 @@ autostarted_run() { # name, decimal separator
   sleep 3
   screenshot "$OUT_DIR/autostart-$1.png"
   local log="$OUT_DIR/autostart-$1.csv"
-  rm -f "$log"
   save_log_as "$log"
   check_simulated_log "$log" "$2"
   [ "$COUNT" -ge 5 ] || { echo "$1: only $COUNT readings in 3 s at 0.2 s without a click"; exit 1; }

@@ -126,29 +126,55 @@ wait_for_dialog() {
 # shellcheck disable=SC1090
 . "${E2E_CONTROLS:?the build writes the controls positions file}"
 
-# Presses 保存文件 and answers the real save dialog with a typed path.
-save_log_as() {
-  local path=$1
-  # shellcheck disable=SC2086
-  click_at $SPEEDBUTTON1_AT
+# A path as the program's file dialogs take it typed (a Windows program under Wine knows the
+# machine's files by another name).
+path_as_typed() {
+  echo "$1"
+}
+
+# Answers the file dialog the program just opened, its one window besides the main window, with
+# a path, as typed; sets DIALOG.
+answer_file_dialog() {
   DIALOG=""
   for _ in $(seq 1 100); do
     DIALOG=$(xdotool search --onlyvisible --pid "$PROGRAM_PID" 2>/dev/null | grep -v "^$WINDOW\$" | head -n1 || true)
     [ -n "$DIALOG" ] && break
     sleep 0.1
   done
-  [ -n "$DIALOG" ] || { echo "the save dialog did not appear"; return 1; }
-  sleep 0.5
+  [ -n "$DIALOG" ] || { echo "no file dialog appeared"; return 1; }
+  sleep "${DIALOG_SETTLE_SECONDS:-0.5}" # until it takes keys
   xdotool windowactivate --sync "$DIALOG" 2>/dev/null || xdotool windowfocus --sync "$DIALOG"
   xdotool key --clearmodifiers ctrl+a
-  xdotool type --delay 10 "$path"
+  xdotool type --delay 10 "$(path_as_typed "$1")"
   xdotool key Return
+}
+
+# Presses 保存文件 and answers the real save dialog with a typed path.
+save_log_as() {
+  local path=$1
+  rm -f "$path"
+  # shellcheck disable=SC2086
+  click_at $SPEEDBUTTON1_AT
+  answer_file_dialog "$path"
   for _ in $(seq 1 100); do
-    [ -s "$path" ] && return 0
+    [ -s "$path" ] && sleep 0.5 && return 0 # and the dialog gone
     sleep 0.1
   done
+  screenshot "$OUT_DIR/save-failed.png"
   echo "the log was not saved to $path"
   return 1
+}
+
+# Kills the program outright, as a crash or a power cut would, then ends the sensor; sets
+# ANSWERED to the requests the sensor answered (the second line of its output file).
+kill_program_then_sensor() {
+  kill -9 "$PROGRAM_PID"
+  wait "$PROGRAM_PID" 2>/dev/null || true
+  PROGRAM_PID=""
+  end_process "$SENSOR_PID"
+  wait "$SENSOR_PID" 2>/dev/null || true
+  SENSOR_PID=""
+  ANSWERED=$(sed -n 2p "$1")
 }
 
 # Checks that a saved log holds the readings 1.0, 2.0, 3.0, ... in order with no gap, each
@@ -163,6 +189,14 @@ check_counting_log() {
       echo "line $want is '$line', expected a time and $want.0"; return 1; }
     COUNT=$want
   done <"$1"
+}
+
+# Checks that a log saved after a kill and a restore holds every reading the sensor answered
+# before the kill (at most the one in flight missing) in order; sets COUNT.
+check_restored_after_kill() { # <log> <answered>
+  check_counting_log "$1" || return 1
+  [ "$COUNT" -ge $(($2 - 1)) ] ||
+    { echo "restored $COUNT readings, the sensor answered $2 before the kill"; return 1; }
 }
 
 # Checks that a saved log holds the simulated readings in their fixed order (20.1, 28.1, 22.1,

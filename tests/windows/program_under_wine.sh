@@ -42,36 +42,11 @@ windows_path() {
   local path=$1
   echo "Z:${path//\//\\}"
 }
-# Answers the real file dialog (Windows' own, as Wine draws it) with a path, as typed.
-answer_file_dialog() {
-  local path=$1
-  DIALOG=""
-  for _ in $(seq 1 100); do
-    DIALOG=$(xdotool search --onlyvisible --name '.' 2>/dev/null | grep -v "^$WINDOW\$" | tail -n1 || true)
-    [ -n "$DIALOG" ] && break
-    sleep 0.1
-  done
-  [ -n "$DIALOG" ] || { echo "no file dialog appeared"; return 1; }
-  sleep 1
-  xdotool windowactivate --sync "$DIALOG" 2>/dev/null || xdotool windowfocus --sync "$DIALOG"
-  xdotool key --clearmodifiers ctrl+a
-  xdotool type --delay 10 "$(windows_path "$path")"
-  xdotool key Return
+path_as_typed() {
+  windows_path "$1"
 }
-save_as() {
-  local path=$1
-  rm -f "$path"
-  # shellcheck disable=SC2086
-  click_at $SPEEDBUTTON1_AT
-  answer_file_dialog "$path"
-  for _ in $(seq 1 100); do
-    [ -s "$path" ] && sleep 0.5 && return 0
-    sleep 0.1
-  done
-  screenshot "$OUT_DIR/wine-save-failed.png"
-  echo "the log was not saved to $path"
-  return 1
-}
+# Windows' own file dialog, as Wine draws it, takes keys a moment later than Qt's.
+DIALOG_SETTLE_SECONDS=1
 # Closes the main window as Alt+F4 does on Windows, answers 否 (No) if it asks whether to save
 # lines not yet saved, and waits for the program to end.
 close_window() {
@@ -127,7 +102,7 @@ click_at $BUTTON2_AT
 sleep 3
 screenshot "$OUT_DIR/wine-window-com0.png"
 saved=$OUT_DIR/wine-com0.csv
-save_as "$saved"
+save_log_as "$saved"
 check_simulated_log "$saved"
 [ "$COUNT" -ge 10 ] || { echo "only $COUNT readings in 3 s at 0.1 s"; exit 1; }
 close_window # simulated readings go on until the window closes: it asks, and is told No
@@ -142,13 +117,8 @@ PROGRAM_OPTIONS=("$exe" --port COM5 --period 0.02 --start)
 start_program
 sleep 4
 screenshot "$OUT_DIR/wine-window-com5.png"
-kill -9 "$PROGRAM_PID"
-wait "$PROGRAM_PID" 2>/dev/null || true
-PROGRAM_PID=""
-end_process "$SENSOR_PID"
-wait "$SENSOR_PID" 2>/dev/null || true
-SENSOR_PID=""
-answered=$(sed -n 2p "$sensor_out")
+kill_program_then_sensor "$sensor_out"
+answered=$ANSWERED
 [ "${answered:-0}" -ge 50 ] || { echo "only ${answered:-0} requests answered in 4 s at 0.02 s"; exit 1; }
 PROGRAM_OPTIONS=("$exe")
 start_program
@@ -158,18 +128,15 @@ xdotool windowactivate --sync "$DIALOG" 2>/dev/null || xdotool windowfocus --syn
 xdotool key Return
 sleep 2
 restored=$OUT_DIR/wine-com5-restored.csv
-save_as "$restored"
-check_counting_log "$restored"
-count=$COUNT
-[ "$count" -ge $((answered - 1)) ] ||
-  { echo "restored $count readings, the sensor answered $answered before the kill"; exit 1; }
-echo "killed after $answered answers at 0.02 s; $count readings restored in order and saved"
+save_log_as "$restored"
+check_restored_after_kill "$restored" "$answered"
+echo "killed after $answered answers at 0.02 s; $COUNT readings restored in order and saved"
 # shellcheck disable=SC2086
 click_at $SPEEDBUTTON2_AT # 打开文件: the log is saved, so it asks nothing first
 answer_file_dialog "$restored"
 sleep 2
 again=$OUT_DIR/wine-com5-reopened.csv
-save_as "$again"
+save_log_as "$again"
 cmp "$restored" "$again" || { echo "the log opened again and saved differs from the one opened"; exit 1; }
 close_window
 echo "the saved log opened through the real dialog and saved again alike"
