@@ -5,10 +5,9 @@
 #include <QDateTime>
 
 // The clock read once, and its offset for that very millisecond. Each local-time conversion of
-// Qt's asks the C library to look at the system's time zone again, a file system call: reading
-// the time as local time, then turning it back into milliseconds, then its offset made three of
-// them at every reading. The offset is now kept for a second at a time (per thread: the window
-// and a run with no window each read the clock on one thread, tests on others).
+// Qt's asks the C library to look at the system's time zone again, a file system call, so the
+// offset is kept for a second at a time (per thread: the window and a run with no window each
+// read the clock on one thread, tests on others).
 Moment LocalMoment() {
     thread_local KeptUtcOffset offset(
         [](std::int64_t ms) { return QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc(); });
